@@ -1,0 +1,18 @@
+// Build configuration shared by every public header: symbol export and the library version.
+#ifndef VARNO_TEST_DETAIL_CONFIG_HPP
+#define VARNO_TEST_DETAIL_CONFIG_HPP
+
+// The shared library is built with hidden visibility; everything a public header declares is
+// marked with this macro so that a user's program can link it. Users see it expand to nothing
+// but the default visibility attribute, which is harmless in their own code.
+#if defined(VARNO_TEST_BUILDING_LIBRARY)
+#define VARNO_TEST_DECL __attribute__((visibility("default")))
+#else
+#define VARNO_TEST_DECL
+#endif
+
+#define VARNO_TEST_VERSION_MAJOR 1
+#define VARNO_TEST_VERSION_MINOR 33
+#define VARNO_TEST_VERSION_PATCH 0
+
+#endif
