@@ -5,14 +5,13 @@
 namespace varno {
 namespace unit_test {
 
+// instance() is defined once, inside the library, for every service (see
+// VARNO_TEST_SINGLETON_INSTANCE): an inline definition would give the shared library and each
+// program linking it instances of their own.
 template <typename Derived>
 class singleton {
 public:
-    static Derived& instance()
-    {
-        static Derived the_inst;
-        return the_inst;
-    }
+    static Derived& instance();
 
     singleton(singleton const&) = delete;
     singleton& operator=(singleton const&) = delete;
@@ -24,5 +23,19 @@ protected:
 
 } // namespace unit_test
 } // namespace varno
+
+// In the service's header, after the class: declares the one definition of instance().
+#define VARNO_TEST_SINGLETON_DECLARE(Derived)                                                      \
+    template <>                                                                                    \
+    VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()
+
+// In the service's implementation file: creates the instance on first call, destroys it at exit.
+#define VARNO_TEST_SINGLETON_INSTANCE(Derived)                                                     \
+    template <>                                                                                    \
+    VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()                    \
+    {                                                                                              \
+        static Derived the_inst;                                                                   \
+        return the_inst;                                                                           \
+    }
 
 #endif

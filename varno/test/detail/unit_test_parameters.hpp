@@ -1,0 +1,43 @@
+// The runtime parameters, read once from the command line and the environment.
+#ifndef VARNO_TEST_DETAIL_UNIT_TEST_PARAMETERS_HPP
+#define VARNO_TEST_DETAIL_UNIT_TEST_PARAMETERS_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/detail/log_level.hpp>
+
+#include <typeinfo>
+
+namespace varno {
+
+// Thrown when a parameter's text cannot be converted to its type.
+class VARNO_TEST_DECL bad_lexical_cast : public std::bad_cast {
+public:
+    char const* what() const noexcept override;
+    ~bad_lexical_cast() override;
+};
+
+namespace unit_test {
+namespace runtime_config {
+
+// Reads every parameter; removes the recognised arguments from argv and lowers *argc.
+VARNO_TEST_DECL void init(int* argc, char** argv);
+
+VARNO_TEST_DECL unit_test::log_level log_level();
+VARNO_TEST_DECL bool no_result_code();
+VARNO_TEST_DECL unit_test::report_level report_level();
+VARNO_TEST_DECL const_string test_to_run();
+VARNO_TEST_DECL bool save_pattern();
+VARNO_TEST_DECL bool show_build_info();
+VARNO_TEST_DECL bool show_progress();
+VARNO_TEST_DECL bool catch_sys_errors();
+VARNO_TEST_DECL output_format report_format();
+VARNO_TEST_DECL output_format log_format();
+VARNO_TEST_DECL long detect_memory_leak();
+VARNO_TEST_DECL int random_seed();
+
+} // namespace runtime_config
+} // namespace unit_test
+} // namespace varno
+
+#endif

@@ -1,0 +1,83 @@
+// The framework: the registry of test units, the observers, the run loop and its relays.
+#ifndef VARNO_TEST_FRAMEWORK_HPP
+#define VARNO_TEST_FRAMEWORK_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+
+namespace varno {
+class execution_exception;
+
+namespace unit_test {
+
+class test_unit;
+class test_case;
+class test_suite;
+class test_observer;
+
+// Ends a run after a critical error; the suite walk and framework::run catch it.
+struct test_aborted {};
+
+namespace framework {
+
+VARNO_TEST_DECL void init(int argc, char* argv[]);
+
+VARNO_TEST_DECL void register_test_unit(test_case* tc);
+VARNO_TEST_DECL void register_test_unit(test_suite* ts);
+
+VARNO_TEST_DECL void register_observer(test_observer& to);
+VARNO_TEST_DECL void reset_observers();
+
+VARNO_TEST_DECL test_suite const& master_test_suite();
+VARNO_TEST_DECL test_case const& current_test_case();
+
+// The registered unit `id`, checked against the type mask `t`. Throws std::logic_error
+// "Invalid test unit type" for a unit of another kind and "Invalid test unit identifier" for an
+// identifier the registry does not hold.
+VARNO_TEST_DECL test_unit const& get(test_unit_id id, test_unit_type t);
+
+template <typename UnitType>
+UnitType const& get(test_unit_id id);
+
+VARNO_TEST_DECL void run(test_unit_id id = INV_TEST_UNIT_ID, bool continue_test = true);
+VARNO_TEST_DECL void run(test_unit const* tu, bool continue_test = true);
+
+// Relays of events that arise inside a running test case.
+VARNO_TEST_DECL void assertion_result(bool passed);
+VARNO_TEST_DECL void exception_caught(execution_exception const& ex);
+VARNO_TEST_DECL void test_unit_aborted();
+
+} // namespace framework
+} // namespace unit_test
+} // namespace varno
+
+// Supplied by the test program: builds the test tree and returns its root, the master suite.
+varno::unit_test::test_suite* init_unit_test_suite(int argc, char* argv[]);
+
+#include <varno/test/unit_test_suite.hpp>
+
+namespace varno {
+namespace unit_test {
+namespace framework {
+
+template <>
+inline test_case const& get<test_case>(test_unit_id id)
+{
+    return static_cast<test_case const&>(get(id, tut_case));
+}
+template <>
+inline test_suite const& get<test_suite>(test_unit_id id)
+{
+    return static_cast<test_suite const&>(get(id, tut_suite));
+}
+template <>
+inline test_unit const& get<test_unit>(test_unit_id id)
+{
+    return get(id, tut_any);
+}
+
+} // namespace framework
+} // namespace unit_test
+} // namespace varno
+
+#endif

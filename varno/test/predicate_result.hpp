@@ -1,0 +1,47 @@
+// The outcome of a check: a truth value with an optional explanatory message.
+#ifndef VARNO_TEST_PREDICATE_RESULT_HPP
+#define VARNO_TEST_PREDICATE_RESULT_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
+#include <varno/test/utils/class_properties.hpp>
+#include <varno/test/utils/wrap_stringstream.hpp>
+
+#include <memory>
+
+namespace varno {
+namespace test_tools {
+
+using unit_test::const_string;
+
+class VARNO_TEST_DECL predicate_result {
+public:
+    predicate_result(bool pv) : p_predicate_value(pv) {}
+
+    bool operator!() const { return !p_predicate_value; }
+    void operator=(bool pv) { p_predicate_value.value = pv; }
+
+    struct value_property : unit_test::readonly_property<bool> {
+        explicit value_property(bool v) : unit_test::readonly_property<bool>(v) {}
+        friend class predicate_result;
+    };
+    value_property p_predicate_value;
+
+    bool has_empty_message() const { return !m_message; }
+    wrap_stringstream& message()
+    {
+        if (!m_message)
+            m_message = std::make_shared<wrap_stringstream>();
+        return *m_message;
+    }
+    // The message text, valid until the message is written again or released.
+    const_string message() const { return !m_message ? const_string() : const_string(m_message->str()); }
+
+private:
+    std::shared_ptr<wrap_stringstream> m_message;
+};
+
+} // namespace test_tools
+} // namespace varno
+
+#endif

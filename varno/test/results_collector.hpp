@@ -1,0 +1,105 @@
+// The results collector: the observer that keeps one results record per test unit of the run.
+#ifndef VARNO_TEST_RESULTS_COLLECTOR_HPP
+#define VARNO_TEST_RESULTS_COLLECTOR_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/test_observer.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/class_properties.hpp>
+#include <varno/test/utils/trivial_singleton.hpp>
+
+namespace varno {
+
+// The result codes of a test program.
+int const exit_success = 0;
+int const exit_failure = 1;
+int const exit_exception_failure = 200;
+int const exit_test_failure = 201;
+
+namespace unit_test {
+
+class results_collector_t;
+class results_collect_helper;
+
+class VARNO_TEST_DECL test_results {
+public:
+    test_results();
+
+    struct counter_prop : readonly_property<counter_t> {
+        friend class results_collector_t;
+        friend class results_collect_helper;
+        friend class test_results;
+
+    private:
+        counter_prop& operator=(counter_t v)
+        {
+            value = v;
+            return *this;
+        }
+    };
+    struct bool_prop : readonly_property<bool> {
+        friend class results_collector_t;
+        friend class results_collect_helper;
+        friend class test_results;
+
+    private:
+        bool_prop& operator=(bool v)
+        {
+            value = v;
+            return *this;
+        }
+    };
+
+    counter_prop p_assertions_passed;
+    counter_prop p_assertions_failed;
+    counter_prop p_expected_failures;
+    counter_prop p_test_cases_passed;
+    counter_prop p_test_cases_failed;
+    counter_prop p_test_cases_skipped;
+    bool_prop p_aborted;
+    bool_prop p_skipped;
+
+    bool passed() const;
+    int result_code() const;
+
+    void operator+=(test_results const& tr);
+    void clear();
+};
+
+class VARNO_TEST_DECL results_collector_t : public test_observer, public singleton<results_collector_t> {
+public:
+    void test_start(counter_t test_cases_amount) override;
+    void test_finish() override;
+    void test_aborted() override;
+    void test_unit_start(test_unit const& tu) override;
+    void test_unit_finish(test_unit const& tu, unsigned long elapsed) override;
+    void test_unit_skipped(test_unit const& tu) override;
+    void test_unit_aborted(test_unit const& tu) override;
+    void assertion_result(bool passed) override;
+    void exception_caught(execution_exception const& ex) override;
+
+    // The record of `id`; a cleared one (reading as skipped) is created when there is none.
+    test_results const& results(test_unit_id id) const;
+
+    ~results_collector_t() override;
+
+private:
+    friend class singleton<results_collector_t>;
+    results_collector_t() = default;
+};
+
+} // namespace unit_test
+} // namespace varno
+
+VARNO_TEST_SINGLETON_DECLARE(varno::unit_test::results_collector_t);
+
+namespace varno {
+namespace unit_test {
+namespace {
+results_collector_t& results_collector = results_collector_t::instance();
+}
+} // namespace unit_test
+} // namespace varno
+
+#endif

@@ -1,0 +1,36 @@
+// The interface of everything that wants to hear about a test run.
+#ifndef VARNO_TEST_TEST_OBSERVER_HPP
+#define VARNO_TEST_TEST_OBSERVER_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+
+namespace varno {
+class execution_exception;
+
+namespace unit_test {
+
+class test_unit;
+
+class VARNO_TEST_DECL test_observer {
+public:
+    virtual void test_start(counter_t test_cases_amount) = 0;
+    virtual void test_finish() = 0;
+    virtual void test_aborted() = 0;
+
+    virtual void test_unit_start(test_unit const& tu) = 0;
+    // elapsed: microseconds for a test case, 0 for a suite.
+    virtual void test_unit_finish(test_unit const& tu, unsigned long elapsed) = 0;
+    virtual void test_unit_skipped(test_unit const& tu) = 0;
+    virtual void test_unit_aborted(test_unit const& tu) = 0;
+
+    virtual void assertion_result(bool passed) = 0;
+    virtual void exception_caught(execution_exception const& ex) = 0;
+
+    virtual ~test_observer();
+};
+
+} // namespace unit_test
+} // namespace varno
+
+#endif

@@ -1,0 +1,116 @@
+// The test log: an observer of the run and a stream-like sink of entries, filtered by one
+// threshold level and written by the current log formatter.
+#ifndef VARNO_TEST_UNIT_TEST_LOG_HPP
+#define VARNO_TEST_UNIT_TEST_LOG_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/detail/log_level.hpp>
+#include <varno/test/test_observer.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
+#include <varno/test/utils/trivial_singleton.hpp>
+
+#include <cstddef>
+#include <iosfwd>
+
+namespace varno {
+namespace unit_test {
+
+class unit_test_log_formatter;
+
+namespace log {
+
+struct begin {};
+struct end {};
+
+struct file {
+    explicit file(const_string fn) : m_file_name(fn) {}
+    const_string m_file_name;
+};
+
+struct line {
+    explicit line(std::size_t ln) : m_line_num(ln) {}
+    std::size_t m_line_num;
+};
+
+struct checkpoint {
+    explicit checkpoint(const_string message) : m_message(message) {}
+    const_string m_message;
+};
+
+} // namespace log
+
+namespace ut_detail {
+
+// Ends the entry when the last temporary of an output chain is destroyed.
+class VARNO_TEST_DECL entry_value_collector {
+public:
+    entry_value_collector() : m_last(true) {}
+    entry_value_collector(entry_value_collector const& rhs) : m_last(true) { rhs.m_last = false; }
+    ~entry_value_collector();
+
+    entry_value_collector operator<<(const_string v) const;
+    entry_value_collector operator<<(log::checkpoint const& cp) const;
+
+private:
+    mutable bool m_last;
+};
+
+} // namespace ut_detail
+
+class VARNO_TEST_DECL unit_test_log_t : public test_observer, public singleton<unit_test_log_t> {
+public:
+    // test_observer interface
+    void test_start(counter_t test_cases_amount) override;
+    void test_finish() override;
+    void test_aborted() override;
+    void test_unit_start(test_unit const& tu) override;
+    void test_unit_finish(test_unit const& tu, unsigned long elapsed) override;
+    void test_unit_skipped(test_unit const& tu) override;
+    void test_unit_aborted(test_unit const&) override;
+    void assertion_result(bool passed) override;
+    void exception_caught(execution_exception const& ex) override;
+
+    // Configuration; the first three are ignored while an entry is in progress.
+    void set_stream(std::ostream& str);
+    void set_threshold_level(log_level lev);
+    void set_format(output_format log_format);
+    void set_formatter(unit_test_log_formatter* the_formatter);
+
+    // True when an entry at level `lev` would be written under the current threshold.
+    bool will_log(log_level lev) const;
+
+    // Entry protocol
+    unit_test_log_t& operator<<(log::begin const&);
+    unit_test_log_t& operator<<(log::end const&);
+    unit_test_log_t& operator<<(log::file const&);
+    unit_test_log_t& operator<<(log::line const&);
+    unit_test_log_t& operator<<(log::checkpoint const&);
+    unit_test_log_t& operator<<(log_level);
+    unit_test_log_t& operator<<(const_string value);
+
+    ut_detail::entry_value_collector operator()(log_level l);
+
+    ~unit_test_log_t() override;
+
+private:
+    friend class singleton<unit_test_log_t>;
+    unit_test_log_t() = default;
+};
+
+} // namespace unit_test
+} // namespace varno
+
+VARNO_TEST_SINGLETON_DECLARE(varno::unit_test::unit_test_log_t);
+
+namespace varno {
+namespace unit_test {
+
+namespace {
+unit_test_log_t& unit_test_log = unit_test_log_t::instance();
+}
+
+} // namespace unit_test
+} // namespace varno
+
+#endif

@@ -1,0 +1,79 @@
+// The interface every log format implements, and the records of an entry and a checkpoint.
+#ifndef VARNO_TEST_UNIT_TEST_LOG_FORMATTER_HPP
+#define VARNO_TEST_UNIT_TEST_LOG_FORMATTER_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/detail/log_level.hpp>
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+namespace varno {
+namespace unit_test {
+
+class test_unit;
+
+struct VARNO_TEST_DECL log_entry_data {
+    log_entry_data() { clear(); }
+
+    std::string m_file;
+    std::size_t m_line;
+    log_level m_level;
+
+    void clear()
+    {
+        m_file.clear();
+        m_line = 0;
+        m_level = log_nothing;
+    }
+};
+
+struct VARNO_TEST_DECL log_checkpoint_data {
+    log_checkpoint_data() : m_line(0) {}
+
+    std::string m_file;
+    std::size_t m_line;
+    std::string m_message;
+
+    void clear()
+    {
+        m_file.clear();
+        m_message.clear();
+        m_line = 0;
+    }
+};
+
+class VARNO_TEST_DECL unit_test_log_formatter {
+public:
+    enum log_entry_types {
+        VARNO_UTL_ET_INFO = 0,
+        VARNO_UTL_ET_MESSAGE = 1,
+        VARNO_UTL_ET_WARNING = 2,
+        VARNO_UTL_ET_ERROR = 3,
+        VARNO_UTL_ET_FATAL_ERROR = 4
+    };
+
+    virtual ~unit_test_log_formatter();
+
+    virtual void log_start(std::ostream& output, counter_t test_cases_amount) = 0;
+    virtual void log_finish(std::ostream& output) = 0;
+    virtual void log_build_info(std::ostream& output) = 0;
+
+    virtual void test_unit_start(std::ostream& output, test_unit const& tu) = 0;
+    virtual void test_unit_finish(std::ostream& output, test_unit const& tu, unsigned long elapsed) = 0;
+    virtual void test_unit_skipped(std::ostream& output, test_unit const& tu) = 0;
+
+    virtual void log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
+                               const_string explanation) = 0;
+
+    virtual void log_entry_start(std::ostream& output, log_entry_data const& entry_data, log_entry_types let) = 0;
+    virtual void log_entry_value(std::ostream& output, const_string value) = 0;
+    virtual void log_entry_finish(std::ostream& output) = 0;
+};
+
+} // namespace unit_test
+} // namespace varno
+
+#endif
