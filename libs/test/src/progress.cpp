@@ -1,0 +1,2 @@
+// The text progress bar.
+#include <varno/test/impl/progress.ipp>

@@ -1,0 +1,2 @@
+// The progress monitor.
+#include <varno/test/impl/progress_monitor.ipp>
