@@ -3,6 +3,8 @@
 #ifndef VARNO_TEST_UTILS_IOS_STATE_SAVER_HPP
 #define VARNO_TEST_UTILS_IOS_STATE_SAVER_HPP
 
+#include <varno/test/detail/config.hpp>
+
 #include <ios>
 
 namespace varno {
@@ -10,7 +12,7 @@ namespace unit_test {
 
 // Lets a component that writes to a user's stream start each output from the state the stream had
 // when it was handed over, whatever the tests did to it since, and leave it as found at the end.
-class ios_state_saver {
+class VARNO_TEST_DECL ios_state_saver {
 public:
     explicit ios_state_saver(std::ios_base& stream)
         : m_stream(stream), m_flags(stream.flags()), m_precision(stream.precision()), m_width(stream.width())

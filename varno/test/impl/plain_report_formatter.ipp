@@ -1,0 +1,156 @@
+// The human-readable report format: the confirmation line and the indented blocks of counts.
+#ifndef VARNO_TEST_IMPL_PLAIN_REPORT_FORMATTER_IPP
+#define VARNO_TEST_IMPL_PLAIN_REPORT_FORMATTER_IPP
+
+#include <varno/test/output/plain_report_formatter.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
+#include <varno/test/utils/custom_manip.hpp>
+
+#include <ostream>
+
+namespace varno {
+namespace unit_test {
+namespace output {
+
+namespace {
+
+// `ostr << quote() << name` writes the name between double quotes.
+struct quote_t {};
+using quote = custom_manip<quote_t>;
+
+template <typename T> std::ostream& operator<<(custom_printer<quote> const& p, T const& value)
+{
+    return *p << '"' << value << '"';
+}
+
+// Written as spaces rather than as a padded field, so that a fill character left on the stream
+// by a test cannot leak into the report.
+void print_indent(std::ostream& ostr, counter_t indent)
+{
+    static char const s_spaces[] = "                                ";
+    counter_t const chunk = sizeof(s_spaces) - 1;
+    for (; indent > chunk; indent -= chunk)
+        ostr.write(s_spaces, std::streamsize(chunk));
+    ostr.write(s_spaces, std::streamsize(indent));
+}
+
+// The plural "s", for every count but exactly one.
+char const* plural(counter_t v)
+{
+    return v == 1 ? "" : "s";
+}
+
+void print_stat_value(std::ostream& ostr, counter_t v, counter_t indent, counter_t total, const_string name,
+                      const_string res)
+{
+    if (v == 0)
+        return;
+
+    print_indent(ostr, indent);
+    ostr << v << ' ' << name << plural(v);
+    if (total != 0)
+        ostr << " out of " << total;
+    ostr << ' ' << res << '\n';
+}
+
+char const* status_word(test_results const& tr)
+{
+    if (tr.passed())
+        return "passed";
+    if (tr.p_skipped)
+        return "skipped";
+    if (tr.p_aborted)
+        return "aborted";
+    return "failed";
+}
+
+} // namespace
+
+plain_report_formatter::~plain_report_formatter() = default;
+
+void plain_report_formatter::results_report_start(std::ostream& ostr)
+{
+    m_indent = 0;
+    ostr << '\n';
+}
+
+void plain_report_formatter::results_report_finish(std::ostream& ostr)
+{
+    ostr.flush();
+}
+
+void plain_report_formatter::test_unit_report_start(test_unit const& tu, std::ostream& ostr)
+{
+    test_results const& tr = results_collector.results(tu.p_id);
+
+    print_indent(ostr, m_indent);
+    ostr << "Test " << (tu.p_type == tut_case ? "case " : "suite ") << quote() << tu.p_name << ' '
+         << status_word(tr);
+
+    if (tr.p_skipped) {
+        ostr << '\n';
+        m_indent += 2;
+        return;
+    }
+
+    counter_t const total_assertions = tr.p_assertions_passed + tr.p_assertions_failed;
+    counter_t const total_tc = tr.p_test_cases_passed + tr.p_test_cases_failed + tr.p_test_cases_skipped;
+
+    if (total_assertions != 0 || total_tc != 0)
+        ostr << " with:";
+    ostr << '\n';
+
+    m_indent += 2;
+
+    print_stat_value(ostr, tr.p_assertions_passed, m_indent, total_assertions, "assertion", "passed");
+    print_stat_value(ostr, tr.p_assertions_failed, m_indent, total_assertions, "assertion", "failed");
+    print_stat_value(ostr, tr.p_expected_failures, m_indent, 0, "failure", "expected");
+    print_stat_value(ostr, tr.p_test_cases_passed, m_indent, total_tc, "test case", "passed");
+    print_stat_value(ostr, tr.p_test_cases_failed, m_indent, total_tc, "test case", "failed");
+    print_stat_value(ostr, tr.p_test_cases_skipped, m_indent, total_tc, "test case", "skipped");
+
+    ostr << '\n';
+}
+
+void plain_report_formatter::test_unit_report_finish(test_unit const&, std::ostream&)
+{
+    // An unpaired finish must not wrap the indentation around to a huge value.
+    if (m_indent >= 2)
+        m_indent -= 2;
+}
+
+void plain_report_formatter::do_confirmation_report(test_unit const& tu, std::ostream& ostr)
+{
+    test_results const& tr = results_collector.results(tu.p_id);
+
+    if (tr.passed()) {
+        ostr << "*** No errors detected\n";
+        return;
+    }
+
+    if (tr.p_skipped) {
+        ostr << "*** Test " << tu.p_type_name << " skipped \n";
+        return;
+    }
+
+    if (tr.p_assertions_failed == 0) {
+        ostr << "*** errors detected in test " << tu.p_type_name << ' ' << quote() << tu.p_name
+             << "; see standard output for details\n";
+        return;
+    }
+
+    counter_t const failed = tr.p_assertions_failed;
+    counter_t const expected = tr.p_expected_failures;
+    ostr << "*** " << failed << " failure" << plural(failed) << " detected";
+    if (expected != 0)
+        ostr << " (" << expected << " failure" << plural(expected) << " expected)";
+    ostr << " in test " << tu.p_type_name << ' ' << quote() << tu.p_name << '\n';
+}
+
+} // namespace output
+} // namespace unit_test
+} // namespace varno
+
+#endif

@@ -1,0 +1,161 @@
+// The results reporter: its state (stream, level, format) and the walk that feeds a report format.
+#ifndef VARNO_TEST_IMPL_RESULTS_REPORTER_IPP
+#define VARNO_TEST_IMPL_RESULTS_REPORTER_IPP
+
+#include <varno/test/framework.hpp>
+#include <varno/test/output/plain_report_formatter.hpp>
+#include <varno/test/output/xml_report_formatter.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/results_reporter.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/ios_state_saver.hpp>
+
+#include <iostream>
+#include <memory>
+
+namespace varno {
+namespace unit_test {
+namespace results_reporter {
+
+format::~format() = default;
+
+namespace {
+
+// The reporter's state doubles as the visitor of the tree walk, which reads the level of the
+// report in progress from it.
+class results_reporter_impl : public test_tree_visitor {
+public:
+    results_reporter_impl()
+        : m_output(&std::cerr), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cerr)),
+          m_report_level(CONFIRMATION_REPORT), m_formatter(std::make_unique<output::plain_report_formatter>())
+    {
+    }
+
+    void visit(test_case const& tc) override
+    {
+        m_formatter->test_unit_report_start(tc, *m_output);
+        m_formatter->test_unit_report_finish(tc, *m_output);
+    }
+
+    bool test_suite_start(test_suite const& ts) override
+    {
+        m_formatter->test_unit_report_start(ts, *m_output);
+        if (m_report_level == DETAILED_REPORT && !results_collector.results(ts.p_id).p_skipped)
+            return true;
+        m_formatter->test_unit_report_finish(ts, *m_output);
+        return false;
+    }
+
+    void test_suite_finish(test_suite const& ts) override
+    {
+        m_formatter->test_unit_report_finish(ts, *m_output);
+    }
+
+    // Declared in this order so that destruction drops the formatter first and the saver last,
+    // which writes the stream's state back one final time.
+    std::ostream* m_output;
+    std::unique_ptr<ios_state_saver> m_stream_state_saver;
+    report_level m_report_level;
+    std::unique_ptr<format> m_formatter;
+};
+
+results_reporter_impl& s_rr_impl()
+{
+    static results_reporter_impl the_inst;
+    return the_inst;
+}
+
+// Puts the stored level back when a report ends, also when a format throws.
+class report_level_guard {
+public:
+    report_level_guard(report_level& stored, report_level for_now) : m_stored(stored), m_saved(stored)
+    {
+        m_stored = for_now;
+    }
+    ~report_level_guard() { m_stored = m_saved; }
+
+    report_level_guard(report_level_guard const&) = delete;
+    report_level_guard& operator=(report_level_guard const&) = delete;
+
+private:
+    report_level& m_stored;
+    report_level const m_saved;
+};
+
+} // namespace
+
+void set_level(report_level l)
+{
+    // The invalid level means "none given" and is never stored.
+    if (l != INV_REPORT_LEVEL)
+        s_rr_impl().m_report_level = l;
+}
+
+void set_stream(std::ostream& ostr)
+{
+    results_reporter_impl& impl = s_rr_impl();
+    impl.m_output = &ostr;
+    // The new saver is in place before the old one goes, and the old one's destruction hands its
+    // own stream back in the state it was found in.
+    std::unique_ptr<ios_state_saver> previous = std::move(impl.m_stream_state_saver);
+    impl.m_stream_state_saver = std::make_unique<ios_state_saver>(ostr);
+}
+
+void set_format(output_format f)
+{
+    switch (f) {
+    case CLF:
+        s_rr_impl().m_formatter = std::make_unique<output::plain_report_formatter>();
+        break;
+    case XML:
+        s_rr_impl().m_formatter = std::make_unique<output::xml_report_formatter>();
+        break;
+    }
+}
+
+void set_format(results_reporter::format* f)
+{
+    // Installing the format already held must not delete it.
+    if (f != nullptr && f != s_rr_impl().m_formatter.get())
+        s_rr_impl().m_formatter.reset(f);
+}
+
+void make_report(report_level l, test_unit_id id)
+{
+    results_reporter_impl& impl = s_rr_impl();
+
+    if (l == INV_REPORT_LEVEL)
+        l = impl.m_report_level;
+    if (l == NO_REPORT)
+        return;
+    if (id == INV_TEST_UNIT_ID)
+        id = framework::master_test_suite().p_id;
+
+    // Looked up before anything is written, so that an unknown identifier leaves no half report.
+    test_unit const& tu = framework::get<test_unit>(id);
+
+    impl.m_stream_state_saver->restore();
+
+    report_level_guard level_for_this_report(impl.m_report_level, l);
+
+    impl.m_formatter->results_report_start(*impl.m_output);
+    switch (l) {
+    case CONFIRMATION_REPORT:
+        impl.m_formatter->do_confirmation_report(tu, *impl.m_output);
+        break;
+    case SHORT_REPORT:
+    case DETAILED_REPORT:
+        traverse_test_tree(tu, impl);
+        break;
+    default:
+        // A level outside the enumerators has no body.
+        break;
+    }
+    impl.m_formatter->results_report_finish(*impl.m_output);
+}
+
+} // namespace results_reporter
+} // namespace unit_test
+} // namespace varno
+
+#endif
