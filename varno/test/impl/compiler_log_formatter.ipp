@@ -1,0 +1,147 @@
+// The human-readable log format: every located line starts like a compiler diagnostic,
+// "file(line): ".
+#include <varno/test/output/compiler_log_formatter.hpp>
+
+#include <varno/test/detail/build_info.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
+
+#include <ostream>
+
+namespace varno {
+namespace unit_test {
+namespace output {
+
+namespace {
+
+// A double-quote character, the name, and another.
+void print_quoted(std::ostream& output, const_string name)
+{
+    output << '"' << name << '"';
+}
+
+const_string current_test_case_name()
+{
+    return framework::current_test_case().p_name.get();
+}
+
+} // namespace
+
+compiler_log_formatter::~compiler_log_formatter() = default;
+
+void compiler_log_formatter::log_start(std::ostream& output, counter_t test_cases_amount)
+{
+    if (test_cases_amount == 0)
+        return;
+    output << "Running " << test_cases_amount << " test " << (test_cases_amount > 1 ? "cases" : "case")
+           << "...\n";
+}
+
+void compiler_log_formatter::log_finish(std::ostream&) {}
+
+void compiler_log_formatter::log_build_info(std::ostream& output)
+{
+    output << "Platform: " << build_info::platform() << '\n'
+           << "Compiler: " << build_info::compiler() << '\n'
+           << "STL     : " << build_info::standard_library() << '\n'
+           << "Varno   : " << build_info::version_major << '.' << build_info::version_minor << '.'
+           << build_info::version_patch << std::endl;
+}
+
+void compiler_log_formatter::test_unit_start(std::ostream& output, test_unit const& tu)
+{
+    output << "Entering test " << tu.p_type_name.get() << ' ';
+    print_quoted(output, tu.p_name.get());
+    output << std::endl;
+}
+
+void compiler_log_formatter::test_unit_finish(std::ostream& output, test_unit const& tu,
+                                              unsigned long elapsed)
+{
+    output << "Leaving test " << tu.p_type_name.get() << ' ';
+    print_quoted(output, tu.p_name.get());
+    if (elapsed > 0) {
+        output << "; testing time: ";
+        if (elapsed % 1000 == 0)
+            output << elapsed / 1000 << "ms";
+        else
+            output << elapsed << "mks";
+    }
+    output << std::endl;
+}
+
+void compiler_log_formatter::test_unit_skipped(std::ostream& output, test_unit const& tu)
+{
+    output << "Test " << tu.p_type_name.get() << ' ';
+    print_quoted(output, tu.p_name.get());
+    output << "is skipped" << std::endl;
+}
+
+void compiler_log_formatter::log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
+                                           const_string explanation)
+{
+    print_prefix(output, "unknown location", 0);
+    output << "fatal error in ";
+    print_quoted(output, current_test_case_name());
+    output << ": ";
+    if (!explanation.is_empty())
+        output << explanation;
+    else
+        output << "uncaught exception, system error or abort requested";
+
+    if (!checkpoint_data.m_message.empty()) {
+        output << '\n';
+        print_prefix(output, checkpoint_data.m_file, checkpoint_data.m_line);
+        output << "last checkpoint: " << checkpoint_data.m_message;
+    }
+    output << std::endl;
+}
+
+void compiler_log_formatter::log_entry_start(std::ostream& output, log_entry_data const& entry_data,
+                                             log_entry_types let)
+{
+    char const* head = nullptr;
+    switch (let) {
+    case VARNO_UTL_ET_INFO:
+        print_prefix(output, entry_data.m_file, entry_data.m_line);
+        output << "info: ";
+        return;
+    case VARNO_UTL_ET_MESSAGE:
+        return;
+    case VARNO_UTL_ET_WARNING:
+        head = "warning in ";
+        break;
+    case VARNO_UTL_ET_ERROR:
+        head = "error in ";
+        break;
+    case VARNO_UTL_ET_FATAL_ERROR:
+        head = "fatal error in ";
+        break;
+    default:
+        return;
+    }
+    print_prefix(output, entry_data.m_file, entry_data.m_line);
+    output << head;
+    print_quoted(output, current_test_case_name());
+    output << ": ";
+}
+
+void compiler_log_formatter::log_entry_value(std::ostream& output, const_string value)
+{
+    output << value;
+}
+
+void compiler_log_formatter::log_entry_finish(std::ostream& output)
+{
+    output << std::endl;
+}
+
+void compiler_log_formatter::print_prefix(std::ostream& output, const_string file, std::size_t line)
+{
+    output << file << '(' << line << "): ";
+}
+
+} // namespace output
+} // namespace unit_test
+} // namespace varno

@@ -1,0 +1,363 @@
+// The log core: filters test events and log entries by the threshold level and hands what
+// passes to the current formatter, keeping the entry state machine and the last checkpoint.
+#include <varno/test/unit_test_log.hpp>
+
+#include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/execution_monitor.hpp>
+#include <varno/test/output/compiler_log_formatter.hpp>
+#include <varno/test/output/xml_log_formatter.hpp>
+#include <varno/test/unit_test_log_formatter.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace varno {
+namespace unit_test {
+
+namespace {
+
+// The name the log gives its own entries as their source file: fixed, so that the log does not
+// depend on where the library was built.
+char const s_log_source_file[] = "varno/test/impl/unit_test_log.ipp";
+
+// The formatting state of the log's stream when it was set, put back before the log writes so
+// that formatting changes made by test code never leak into the log.
+class stream_state_saver {
+public:
+    explicit stream_state_saver(std::ostream& str)
+        : m_stream(str), m_flags(str.flags()), m_precision(str.precision()), m_width(str.width())
+    {
+    }
+    ~stream_state_saver() { restore(); }
+
+    stream_state_saver(stream_state_saver const&) = delete;
+    stream_state_saver& operator=(stream_state_saver const&) = delete;
+
+    void restore()
+    {
+        m_stream.flags(m_flags);
+        m_stream.precision(m_precision);
+        m_stream.width(m_width);
+    }
+
+private:
+    std::ostream& m_stream;
+    std::ios_base::fmtflags m_flags;
+    std::streamsize m_precision;
+    std::streamsize m_width;
+};
+
+struct unit_test_log_impl {
+    unit_test_log_impl()
+        : m_stream(&std::cout), m_stream_state_saver(std::make_unique<stream_state_saver>(std::cout)),
+          m_threshold_level(log_all_errors),
+          m_log_formatter(std::make_unique<output::compiler_log_formatter>()), m_entry_in_progress(false)
+    {
+    }
+
+    std::ostream* m_stream;
+    std::unique_ptr<stream_state_saver> m_stream_state_saver;
+    log_level m_threshold_level;
+    std::unique_ptr<unit_test_log_formatter> m_log_formatter;
+    bool m_entry_in_progress;
+    log_entry_data m_entry_data;
+    log_checkpoint_data m_checkpoint_data;
+
+    std::ostream& stream() { return *m_stream; }
+    unit_test_log_formatter& formatter() { return *m_log_formatter; }
+
+    // Every change of m_entry_in_progress goes through here, so the fast path of passing
+    // assertions knows when a check must take the full path to end a dangling entry.
+    void set_entry_in_progress(bool in_progress)
+    {
+        m_entry_in_progress = in_progress;
+        if (in_progress)
+            ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_entry_open);
+        else
+            ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::log_entry_open);
+    }
+
+    void set_threshold(log_level lev)
+    {
+        m_threshold_level = lev;
+        if (lev <= log_successful_tests)
+            ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_shows_passes);
+        else
+            ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::log_shows_passes);
+    }
+
+    void finish_entry()
+    {
+        if (m_entry_in_progress)
+            m_log_formatter->log_entry_finish(*m_stream);
+        set_entry_in_progress(false);
+    }
+
+    // Before a test-unit event or a caught error is written: the same protection as an entry's
+    // begin gives, since test code may have changed the stream's format since the last entry.
+    void prepare_event()
+    {
+        finish_entry();
+        m_stream_state_saver->restore();
+    }
+
+    bool test_unit_events_logged() const { return m_threshold_level <= log_test_suites; }
+};
+
+unit_test_log_impl& s_log_impl()
+{
+    static unit_test_log_impl the_inst;
+    return the_inst;
+}
+
+// Whether an entry at `lev` has an entry type at all; values at other levels are ignored.
+bool has_entry_type(log_level lev)
+{
+    switch (lev) {
+    case log_successful_tests:
+    case log_messages:
+    case log_warnings:
+    case log_all_errors:
+    case log_cpp_exception_errors:
+    case log_system_errors:
+    case log_fatal_errors:
+        return true;
+    default:
+        return false;
+    }
+}
+
+unit_test_log_formatter::log_entry_types entry_type_of(log_level lev)
+{
+    switch (lev) {
+    case log_successful_tests:
+        return unit_test_log_formatter::VARNO_UTL_ET_INFO;
+    case log_messages:
+        return unit_test_log_formatter::VARNO_UTL_ET_MESSAGE;
+    case log_warnings:
+        return unit_test_log_formatter::VARNO_UTL_ET_WARNING;
+    case log_fatal_errors:
+        return unit_test_log_formatter::VARNO_UTL_ET_FATAL_ERROR;
+    default:
+        return unit_test_log_formatter::VARNO_UTL_ET_ERROR;
+    }
+}
+
+log_level exception_level(execution_exception::error_code code)
+{
+    if (code <= execution_exception::cpp_exception_error)
+        return log_cpp_exception_errors;
+    if (code <= execution_exception::timeout_error)
+        return log_system_errors;
+    return log_fatal_errors;
+}
+
+// Maps a Windows path separator to the one the log shows everywhere.
+char set_unix_slash(char in)
+{
+    return in == '\\' ? '/' : in;
+}
+
+} // namespace
+
+namespace ut_detail {
+
+entry_value_collector::~entry_value_collector()
+{
+    if (m_last)
+        unit_test_log << log::end();
+}
+
+entry_value_collector entry_value_collector::operator<<(const_string v) const
+{
+    unit_test_log << v;
+    m_last = false;
+    return entry_value_collector();
+}
+
+entry_value_collector entry_value_collector::operator<<(log::checkpoint const& cp) const
+{
+    unit_test_log << cp;
+    m_last = false;
+    return entry_value_collector();
+}
+
+} // namespace ut_detail
+
+unit_test_log_t::~unit_test_log_t() = default;
+
+void unit_test_log_t::test_start(counter_t test_cases_amount)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.formatter().log_start(impl.stream(), test_cases_amount);
+    if (runtime_config::show_build_info())
+        impl.formatter().log_build_info(impl.stream());
+    impl.set_entry_in_progress(false);
+}
+
+void unit_test_log_t::test_finish()
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.formatter().log_finish(impl.stream());
+}
+
+void unit_test_log_t::test_aborted()
+{
+    *this << log::begin() << log::file(s_log_source_file) << log::line(__LINE__) << log_messages
+          << const_string("Test is aborted") << log::end();
+}
+
+void unit_test_log_t::test_unit_start(test_unit const& tu)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (!impl.test_unit_events_logged())
+        return;
+    impl.prepare_event();
+    impl.formatter().test_unit_start(impl.stream(), tu);
+}
+
+void unit_test_log_t::test_unit_finish(test_unit const& tu, unsigned long elapsed)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    // Cleared whatever the threshold: a later unit's error must never be reported with this
+    // unit's checkpoint.
+    impl.m_checkpoint_data.clear();
+    if (!impl.test_unit_events_logged())
+        return;
+    impl.prepare_event();
+    impl.formatter().test_unit_finish(impl.stream(), tu, elapsed);
+}
+
+void unit_test_log_t::test_unit_skipped(test_unit const& tu)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (!impl.test_unit_events_logged())
+        return;
+    impl.prepare_event();
+    impl.formatter().test_unit_skipped(impl.stream(), tu);
+}
+
+void unit_test_log_t::test_unit_aborted(test_unit const&) {}
+
+void unit_test_log_t::assertion_result(bool) {}
+
+void unit_test_log_t::exception_caught(execution_exception const& ex)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_threshold_level > exception_level(ex.code()))
+        return;
+    impl.prepare_event();
+    impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
+}
+
+void unit_test_log_t::set_stream(std::ostream& str)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_entry_in_progress)
+        return;
+    impl.m_stream = &str;
+    // The old snapshot puts its own stream back as it goes.
+    impl.m_stream_state_saver = std::make_unique<stream_state_saver>(str);
+}
+
+void unit_test_log_t::set_threshold_level(log_level lev)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_entry_in_progress || lev == invalid_log_level)
+        return;
+    impl.set_threshold(lev);
+}
+
+void unit_test_log_t::set_format(output_format log_format)
+{
+    if (s_log_impl().m_entry_in_progress)
+        return;
+    if (log_format == CLF)
+        set_formatter(new output::compiler_log_formatter);
+    else
+        set_formatter(new output::xml_log_formatter);
+}
+
+void unit_test_log_t::set_formatter(unit_test_log_formatter* the_formatter)
+{
+    s_log_impl().m_log_formatter.reset(the_formatter);
+}
+
+bool unit_test_log_t::will_log(log_level lev) const
+{
+    return lev >= s_log_impl().m_threshold_level && has_entry_type(lev);
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log::begin const&)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.finish_entry();
+    impl.m_stream_state_saver->restore();
+    impl.m_entry_data.clear();
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log::end const&)
+{
+    s_log_impl().finish_entry();
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log::file const& f)
+{
+    std::string& file = s_log_impl().m_entry_data.m_file;
+    file.assign(f.m_file_name.begin(), f.m_file_name.end());
+    std::transform(file.begin(), file.end(), file.begin(), set_unix_slash);
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log::line const& l)
+{
+    s_log_impl().m_entry_data.m_line = l.m_line_num;
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log::checkpoint const& cp)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_checkpoint_data.m_file = impl.m_entry_data.m_file;
+    impl.m_checkpoint_data.m_line = impl.m_entry_data.m_line;
+    impl.m_checkpoint_data.m_message.assign(cp.m_message.begin(), cp.m_message.end());
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(log_level l)
+{
+    s_log_impl().m_entry_data.m_level = l;
+    return *this;
+}
+
+unit_test_log_t& unit_test_log_t::operator<<(const_string value)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    log_level const lev = impl.m_entry_data.m_level;
+    if (lev < impl.m_threshold_level || value.is_empty() || !has_entry_type(lev))
+        return *this;
+
+    if (!impl.m_entry_in_progress) {
+        impl.set_entry_in_progress(true);
+        impl.formatter().log_entry_start(impl.stream(), impl.m_entry_data, entry_type_of(lev));
+    }
+    impl.formatter().log_entry_value(impl.stream(), value);
+    return *this;
+}
+
+ut_detail::entry_value_collector unit_test_log_t::operator()(log_level l)
+{
+    *this << l;
+    return ut_detail::entry_value_collector();
+}
+
+unit_test_log_formatter::~unit_test_log_formatter() = default;
+
+} // namespace unit_test
+} // namespace varno
+
+VARNO_TEST_SINGLETON_INSTANCE(varno::unit_test::unit_test_log_t)

@@ -1,0 +1,108 @@
+// The XML log format: start and end tags of the test units, the entries and the caught errors,
+// written as one run of characters with every text escaped.
+#include <varno/test/output/xml_log_formatter.hpp>
+
+#include <varno/test/detail/build_info.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
+#include <varno/test/utils/xml_printer.hpp>
+
+#include <ostream>
+
+namespace varno {
+namespace unit_test {
+namespace output {
+
+namespace {
+
+const_string tu_type_name(test_unit const& tu)
+{
+    return tu.p_type == tut_case ? "TestCase" : "TestSuite";
+}
+
+// Element names of the entry types, indexed by the type.
+char const* const s_entry_tags[] = {"Info", "Message", "Warning", "Error", "FatalError"};
+
+} // namespace
+
+xml_log_formatter::~xml_log_formatter() = default;
+
+void xml_log_formatter::log_start(std::ostream& ostr, counter_t)
+{
+    ostr << "<TestLog>";
+}
+
+void xml_log_formatter::log_finish(std::ostream& ostr)
+{
+    ostr << "</TestLog>";
+}
+
+void xml_log_formatter::log_build_info(std::ostream& ostr)
+{
+    ostr << "<BuildInfo"
+         << " platform" << attr_value() << build_info::platform() << " compiler" << attr_value()
+         << build_info::compiler() << " stl" << attr_value() << build_info::standard_library() << " varno=\""
+         << build_info::version_major << '.' << build_info::version_minor << '.' << build_info::version_patch
+         << "\"/>";
+}
+
+void xml_log_formatter::test_unit_start(std::ostream& ostr, test_unit const& tu)
+{
+    ostr << '<' << tu_type_name(tu) << " name" << attr_value() << tu.p_name.get() << '>';
+}
+
+void xml_log_formatter::test_unit_finish(std::ostream& ostr, test_unit const& tu, unsigned long elapsed)
+{
+    if (tu.p_type == tut_case)
+        ostr << "<TestingTime>" << elapsed << "</TestingTime>";
+    ostr << "</" << tu_type_name(tu) << '>';
+}
+
+void xml_log_formatter::test_unit_skipped(std::ostream& ostr, test_unit const& tu)
+{
+    ostr << '<' << tu_type_name(tu) << " name" << attr_value() << tu.p_name.get() << " skipped"
+         << attr_value() << "yes"
+         << "/>";
+}
+
+void xml_log_formatter::log_exception(std::ostream& ostr, log_checkpoint_data const& checkpoint_data,
+                                      const_string explanation)
+{
+    ostr << "<Exception name" << attr_value() << framework::current_test_case().p_name.get() << '>'
+         << pcdata() << explanation;
+    if (!checkpoint_data.m_message.empty()) {
+        ostr << "<LastCheckpoint file" << attr_value() << checkpoint_data.m_file << " line" << attr_value()
+             << checkpoint_data.m_line << '>' << pcdata() << checkpoint_data.m_message << "</LastCheckpoint>";
+    }
+    ostr << "</Exception>";
+}
+
+void xml_log_formatter::log_entry_start(std::ostream& ostr, log_entry_data const& entry_data,
+                                        log_entry_types let)
+{
+    // A type outside the table would index past it; such an entry gets no element of its own.
+    if (static_cast<unsigned>(let) >= sizeof s_entry_tags / sizeof s_entry_tags[0]) {
+        m_curr_tag.clear();
+        return;
+    }
+    m_curr_tag = s_entry_tags[let];
+    ostr << '<' << m_curr_tag << " file" << attr_value() << entry_data.m_file << " line" << attr_value()
+         << entry_data.m_line << '>';
+}
+
+void xml_log_formatter::log_entry_value(std::ostream& ostr, const_string value)
+{
+    ostr << pcdata() << value;
+}
+
+void xml_log_formatter::log_entry_finish(std::ostream& ostr)
+{
+    if (!m_curr_tag.is_empty())
+        ostr << "</" << m_curr_tag << '>';
+    m_curr_tag.clear();
+}
+
+} // namespace output
+} // namespace unit_test
+} // namespace varno

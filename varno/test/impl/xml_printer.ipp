@@ -1,0 +1,137 @@
+// Escaping of text for the XML formats: the five entity references, and a visible "[0xHH]"
+// for every byte that XML 1.0 character data cannot hold.
+#include <varno/test/utils/xml_printer.hpp>
+
+#include <varno/test/utils/fixed_mapping.hpp>
+
+#include <ostream>
+
+namespace varno {
+namespace unit_test {
+
+namespace {
+
+// What print_escaped must do with a byte seen on its own.
+enum byte_class : unsigned char {
+    plain,     // written as it is
+    entity,    // one of the five characters with an entity reference
+    forbidden, // a control character XML 1.0 does not allow, or a byte that never starts UTF-8
+    utf8_lead  // starts a multi-byte sequence, which must be checked as a whole
+};
+
+struct byte_classes {
+    byte_class of[256];
+
+    constexpr byte_classes() : of()
+    {
+        for (int c = 0; c < 256; ++c) {
+            if (c < 0x20)
+                of[c] = (c == '\t' || c == '\n' || c == '\r') ? plain : forbidden;
+            else if (c == '<' || c == '>' || c == '&' || c == '\'' || c == '"')
+                of[c] = entity;
+            else if (c < 0x80)
+                of[c] = plain; // DEL included: XML 1.0 allows it
+            else if (c >= 0xC2 && c <= 0xF4)
+                of[c] = utf8_lead;
+            else
+                of[c] = forbidden; // continuation bytes out of place, overlong leads, beyond U+10FFFF
+        }
+    }
+};
+
+constexpr byte_classes s_byte_classes;
+
+bool is_continuation(unsigned char const* p, unsigned char const* end, unsigned char lo = 0x80,
+                     unsigned char hi = 0xBF)
+{
+    return p < end && *p >= lo && *p <= hi;
+}
+
+// The length of the well-formed UTF-8 sequence at p that encodes a character XML 1.0 allows,
+// or 0 when there is none (truncated, overlong, a surrogate, above U+10FFFF, U+FFFE, U+FFFF).
+std::size_t xml_char_length(unsigned char const* p, unsigned char const* end)
+{
+    unsigned char const lead = *p;
+    if (lead <= 0xDF)
+        return is_continuation(p + 1, end) ? 2 : 0;
+    if (lead <= 0xEF) {
+        unsigned char const lo = lead == 0xE0 ? 0xA0 : 0x80;
+        unsigned char const hi = lead == 0xED ? 0x9F : 0xBF;
+        if (!is_continuation(p + 1, end, lo, hi) || !is_continuation(p + 2, end))
+            return 0;
+        if (lead == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
+            return 0;
+        return 3;
+    }
+    unsigned char const lo = lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char const hi = lead == 0xF4 ? 0x8F : 0xBF;
+    if (!is_continuation(p + 1, end, lo, hi) || !is_continuation(p + 2, end) || !is_continuation(p + 3, end))
+        return 0;
+    return 4;
+}
+
+void print_byte_escape(std::ostream& where_to, unsigned char byte)
+{
+    static char const digits[] = "0123456789ABCDEF";
+    char const text[] = {'[', '0', 'x', digits[byte >> 4], digits[byte & 0xF], ']'};
+    where_to.write(text, sizeof text);
+}
+
+// Written unformatted, like the plain runs, so a width left on the stream pads nothing.
+void print_entity(std::ostream& where_to, char const* name)
+{
+    where_to.put('&');
+    where_to.write(name, std::streamsize(std::char_traits<char>::length(name)));
+    where_to.put(';');
+}
+
+} // namespace
+
+void print_escaped(std::ostream& where_to, const_string value)
+{
+    static fixed_mapping<char, char const*> const char_type('<', "lt", '>', "gt", '&', "amp", '\'', "apos",
+                                                            '"', "quot", static_cast<char const*>(nullptr));
+
+    auto const* const end = reinterpret_cast<unsigned char const*>(value.end());
+    auto const* p = reinterpret_cast<unsigned char const*>(value.begin());
+    auto const* run = p; // start of the plain text not yet written
+
+    auto flush_run = [&] {
+        if (p != run)
+            where_to.write(reinterpret_cast<char const*>(run), p - run);
+    };
+
+    while (p != end) {
+        switch (s_byte_classes.of[*p]) {
+        case plain:
+            ++p;
+            continue;
+        case utf8_lead:
+            if (std::size_t n = xml_char_length(p, end)) {
+                p += n;
+                continue;
+            }
+            flush_run();
+            print_byte_escape(where_to, *p);
+            break;
+        case entity:
+            flush_run();
+            print_entity(where_to, char_type[static_cast<char>(*p)]);
+            break;
+        case forbidden:
+            flush_run();
+            print_byte_escape(where_to, *p);
+            break;
+        }
+        run = ++p;
+    }
+    flush_run();
+}
+
+void print_escaped(std::ostream& where_to, std::string const& value)
+{
+    print_escaped(where_to, const_string(value));
+}
+
+} // namespace unit_test
+} // namespace varno
