@@ -135,7 +135,7 @@ void plain_report_formatter::do_confirmation_report(test_unit const& tu, std::os
         return;
     }
 
-    if (tr.p_assertions_failed == 0) {
+    if (tr.p_assertions_failed.get() == 0) {
         ostr << "*** errors detected in test " << tu.p_type_name << ' ' << quote() << tu.p_name
              << "; see standard output for details\n";
         return;
