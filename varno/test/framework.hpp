@@ -36,8 +36,7 @@ VARNO_TEST_DECL test_case const& current_test_case();
 // identifier the registry does not hold.
 VARNO_TEST_DECL test_unit const& get(test_unit_id id, test_unit_type t);
 
-template <typename UnitType>
-UnitType const& get(test_unit_id id);
+template <typename UnitType> UnitType const& get(test_unit_id id);
 
 VARNO_TEST_DECL void run(test_unit_id id = INV_TEST_UNIT_ID, bool continue_test = true);
 VARNO_TEST_DECL void run(test_unit const* tu, bool continue_test = true);
@@ -48,6 +47,15 @@ VARNO_TEST_DECL void exception_caught(execution_exception const& ex);
 VARNO_TEST_DECL void test_unit_aborted();
 
 } // namespace framework
+
+namespace ut_detail {
+
+// Moves the registry's next test-case identifier forward (never back, never past
+// MAX_TEST_CASE_ID), so that the project's own tests can reach the identifier limit without
+// constructing billions of cases. Returns false, changing nothing, for any other value.
+VARNO_TEST_DECL bool advance_next_test_case_id(test_unit_id next_id);
+
+} // namespace ut_detail
 } // namespace unit_test
 } // namespace varno
 
@@ -60,18 +68,15 @@ namespace varno {
 namespace unit_test {
 namespace framework {
 
-template <>
-inline test_case const& get<test_case>(test_unit_id id)
+template <> inline test_case const& get<test_case>(test_unit_id id)
 {
     return static_cast<test_case const&>(get(id, tut_case));
 }
-template <>
-inline test_suite const& get<test_suite>(test_unit_id id)
+template <> inline test_suite const& get<test_suite>(test_unit_id id)
 {
     return static_cast<test_suite const&>(get(id, tut_suite));
 }
-template <>
-inline test_unit const& get<test_unit>(test_unit_id id)
+template <> inline test_unit const& get<test_unit>(test_unit_id id)
 {
     return get(id, tut_any);
 }

@@ -8,8 +8,11 @@
 #include <varno/test/utils/callback.hpp>
 #include <varno/test/utils/class_properties.hpp>
 
+#include <iterator>
 #include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varno {
@@ -80,12 +83,11 @@ private:
     std::vector<test_unit_id> m_members;
 };
 
+// A source of units for test_suite::add: next() yields one new unit per call, then null.
 class VARNO_TEST_DECL test_unit_generator {
 public:
     virtual test_unit* next() const = 0;
-
-protected:
-    ~test_unit_generator() = default;
+    virtual ~test_unit_generator();
 };
 
 class VARNO_TEST_DECL test_tree_visitor {
@@ -118,7 +120,79 @@ VARNO_TEST_DECL std::string normalize_test_case_name(const_string name);
 
 } // namespace ut_detail
 
+// ************************************************************************** //
+// Building the test tree by hand, for init_unit_test_suite.
+
+// A test case named after the free function's stringised address (without the '&').
+inline test_case* make_test_case(callback0<> const& test_func, const_string name)
+{
+    return new test_case(ut_detail::normalize_test_case_name(name), test_func);
+}
+
+// A test case calling a member function on an instance that all its cases share.
+template <typename UserTestCase>
+inline test_case* make_test_case(void (UserTestCase::*test_method)(), const_string name,
+                                 std::shared_ptr<UserTestCase> const& user_test_case)
+{
+    return new test_case(ut_detail::normalize_test_case_name(name),
+                         [test_method, user_test_case] { ((*user_test_case).*test_method)(); });
+}
+
+// One test case per element of [begin, end), each calling the function with its element (a
+// copy taken when the case is made, so the range need only live while the generator is used).
+template <typename TestFunc, typename ParamIter>
+class param_test_case_generator : public test_unit_generator {
+public:
+    param_test_case_generator(TestFunc test_func, const_string name, ParamIter par_begin, ParamIter par_end)
+        : m_test_func(std::move(test_func)), m_tc_name(ut_detail::normalize_test_case_name(name)),
+          m_par_begin(par_begin), m_par_end(par_end)
+    {
+    }
+
+    test_unit* next() const override
+    {
+        if (m_par_begin == m_par_end)
+            return nullptr;
+        test_unit* tc = new test_case(m_tc_name, bound_call{m_test_func, *m_par_begin});
+        ++m_par_begin;
+        return tc;
+    }
+
+private:
+    using param_type = typename std::iterator_traits<ParamIter>::value_type;
+
+    struct bound_call {
+        TestFunc m_f;
+        param_type m_param;
+        void operator()() { m_f(m_param); }
+    };
+
+    TestFunc m_test_func;
+    std::string m_tc_name;
+    mutable ParamIter m_par_begin;
+    ParamIter m_par_end;
+};
+
+template <typename TestFunc, typename ParamIter>
+inline param_test_case_generator<TestFunc, ParamIter>
+make_param_test_case_generator(TestFunc test_func, const_string name, ParamIter par_begin, ParamIter par_end)
+{
+    return param_test_case_generator<TestFunc, ParamIter>(std::move(test_func), name, par_begin, par_end);
+}
+
 } // namespace unit_test
 } // namespace varno
+
+#define VARNO_TEST_CASE(test_function)                                                                       \
+    ::varno::unit_test::make_test_case(::varno::unit_test::callback0<>(test_function), #test_function)
+
+#define VARNO_CLASS_TEST_CASE(test_function, tc_instance)                                                    \
+    ::varno::unit_test::make_test_case((test_function), #test_function, (tc_instance))
+
+#define VARNO_PARAM_TEST_CASE(test_function, param_begin, param_end)                                         \
+    ::varno::unit_test::make_param_test_case_generator((test_function), #test_function, (param_begin),       \
+                                                       (param_end))
+
+#define VARNO_TEST_SUITE(testsuite_name) (new ::varno::unit_test::test_suite(testsuite_name))
 
 #endif

@@ -1,0 +1,2 @@
+// Compiles the test observer interface into the library.
+#include <varno/test/impl/test_observer.ipp>

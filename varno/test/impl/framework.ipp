@@ -1,0 +1,363 @@
+// The framework: the registry of test units, the observer list, the run loop and its relays,
+// and the initialisation that wires the library's own observers to the user's test tree.
+#ifndef VARNO_TEST_IMPL_FRAMEWORK_IPP
+#define VARNO_TEST_IMPL_FRAMEWORK_IPP
+
+#include <varno/test/framework.hpp>
+#include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/execution_monitor.hpp>
+#include <varno/test/progress_monitor.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/results_reporter.hpp>
+#include <varno/test/test_observer.hpp>
+#include <varno/test/test_tools.hpp>
+#include <varno/test/unit_test_log.hpp>
+#include <varno/test/unit_test_monitor.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/timer.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <list>
+#include <map>
+#include <stdexcept>
+
+namespace varno {
+namespace unit_test {
+
+namespace ut_detail {
+
+// Constant-initialised, so an assertion made during anyone's static initialisation finds it valid.
+fast_pass_state g_fast_pass = {nullptr, 0u};
+
+} // namespace ut_detail
+
+namespace framework {
+
+// The one class that may write a unit's identifier and destroy units: the registry's own door
+// into the test tree's otherwise closed members.
+class framework_impl_access {
+public:
+    static void set_tu_id(test_unit& tu, test_unit_id id) { tu.p_id.value = id; }
+
+    static void destroy(test_unit_id id, test_unit const* tu)
+    {
+        if (test_id_2_unit_type(id) == tut_suite)
+            delete static_cast<test_suite*>(const_cast<test_unit*>(tu));
+        else
+            delete static_cast<test_case*>(const_cast<test_unit*>(tu));
+    }
+};
+
+} // namespace framework
+
+namespace {
+
+class framework_impl : public test_tree_visitor {
+public:
+    framework_impl()
+        : m_master_test_suite(INV_TEST_UNIT_ID), m_curr_test_case(INV_TEST_UNIT_ID),
+          m_next_test_case_id(MIN_TEST_CASE_ID), m_next_test_suite_id(MIN_TEST_SUITE_ID),
+          m_test_in_progress(false)
+    {
+    }
+
+    // The registry owns every unit constructed during the program's life.
+    ~framework_impl() override
+    {
+        for (auto const& entry : m_test_units)
+            framework::framework_impl_access::destroy(entry.first, entry.second);
+    }
+
+    framework_impl(framework_impl const&) = delete;
+    framework_impl& operator=(framework_impl const&) = delete;
+
+    void set_tu_id(test_unit& tu, test_unit_id id) { framework::framework_impl_access::set_tu_id(tu, id); }
+
+    bool test_suite_start(test_suite const& ts) override
+    {
+        if (!ts.check_dependencies()) {
+            for (test_observer* to : m_observers)
+                to->test_unit_skipped(ts);
+            return false;
+        }
+        for (test_observer* to : m_observers)
+            to->test_unit_start(ts);
+        return true;
+    }
+
+    void test_suite_finish(test_suite const& ts) override
+    {
+        for (test_observer* to : m_observers)
+            to->test_unit_finish(ts, 0);
+    }
+
+    void visit(test_case const& tc) override
+    {
+        if (!tc.check_dependencies()) {
+            for (test_observer* to : m_observers)
+                to->test_unit_skipped(tc);
+            return;
+        }
+
+        for (test_observer* to : m_observers)
+            to->test_unit_start(tc);
+
+        timer tc_timer;
+        test_unit_id const bkup = m_curr_test_case;
+        m_curr_test_case = tc.p_id;
+
+        unit_test_monitor_t::error_level const run_result = unit_test_monitor.execute_and_translate(tc);
+
+        unsigned long const elapsed = static_cast<unsigned long>(tc_timer.elapsed() * 1e6);
+        bool const critical = unit_test_monitor_t::is_critical_error(run_result);
+
+        if (critical) {
+            for (test_observer* to : m_observers)
+                to->test_aborted();
+        }
+        for (test_observer* to : m_observers)
+            to->test_unit_finish(tc, elapsed);
+
+        m_curr_test_case = bkup;
+
+        if (critical)
+            throw test_aborted();
+    }
+
+    // Passes may be counted without telling the observers only while the observers are exactly
+    // the library's own, each once: none of them reacts to a pass but by counting it (the log's
+    // own reasons to see passes are its blockers), and the collector sets the counter itself.
+    void update_fast_pass()
+    {
+        bool has_collector = false, has_log = false, has_progress = false, foreign = false;
+        for (test_observer* to : m_observers) {
+            bool* seen = to == &results_collector  ? &has_collector
+                         : to == &unit_test_log    ? &has_log
+                         : to == &progress_monitor ? &has_progress
+                                                   : nullptr;
+            if (seen == nullptr || *seen)
+                foreign = true;
+            else
+                *seen = true;
+        }
+        if (foreign)
+            ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::foreign_observers);
+        else
+            ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::foreign_observers);
+        // Without the collector nobody counts, so a pass must not be counted behind its back.
+        if (!has_collector)
+            ut_detail::g_fast_pass.counter = nullptr;
+    }
+
+    test_unit_id m_master_test_suite;
+    test_unit_id m_curr_test_case;
+    std::map<test_unit_id, test_unit const*> m_test_units;
+
+    test_unit_id m_next_test_case_id;
+    test_unit_id m_next_test_suite_id;
+
+    bool m_test_in_progress;
+
+    std::list<test_observer*> m_observers;
+};
+
+framework_impl& s_frk_impl()
+{
+    static framework_impl the_inst;
+    return the_inst;
+}
+
+} // namespace
+
+namespace framework {
+
+void init(int argc, char* argv[])
+{
+    runtime_config::init(&argc, argv);
+
+    unit_test_log.set_threshold_level(runtime_config::log_level());
+    unit_test_log.set_format(runtime_config::log_format());
+
+    results_reporter::set_level(runtime_config::report_level());
+    results_reporter::set_format(runtime_config::report_format());
+
+    register_observer(results_collector);
+    register_observer(unit_test_log);
+    if (runtime_config::show_progress())
+        register_observer(progress_monitor);
+
+    if (runtime_config::detect_memory_leak() > 0)
+        detect_memory_leak(runtime_config::detect_memory_leak());
+
+    test_suite* master_suite = init_unit_test_suite(argc, argv);
+    if (master_suite == nullptr)
+        throw std::logic_error("Fail to initialize test suite");
+
+    s_frk_impl().m_master_test_suite = master_suite->p_id;
+}
+
+void register_test_unit(test_case* tc)
+{
+    framework_impl& impl = s_frk_impl();
+    if (tc->p_id.get() != INV_TEST_UNIT_ID)
+        throw std::logic_error("Test case already registered");
+
+    test_unit_id const new_id = impl.m_next_test_case_id;
+    if (new_id == MAX_TEST_CASE_ID)
+        throw std::logic_error("Too many test cases");
+
+    // Enter first: if the registry cannot grow, nothing else has changed.
+    impl.m_test_units.emplace(new_id, tc);
+    ++impl.m_next_test_case_id;
+    impl.set_tu_id(*tc, new_id);
+}
+
+void register_test_unit(test_suite* ts)
+{
+    framework_impl& impl = s_frk_impl();
+    if (ts->p_id.get() != INV_TEST_UNIT_ID)
+        throw std::logic_error("Test suite already registered");
+
+    test_unit_id const new_id = impl.m_next_test_suite_id;
+    if (new_id == MAX_TEST_SUITE_ID)
+        throw std::logic_error("Too many test suites");
+
+    impl.m_test_units.emplace(new_id, ts);
+    ++impl.m_next_test_suite_id;
+    impl.set_tu_id(*ts, new_id);
+}
+
+void register_observer(test_observer& to)
+{
+    framework_impl& impl = s_frk_impl();
+    impl.m_observers.push_back(&to);
+    impl.update_fast_pass();
+}
+
+void reset_observers()
+{
+    framework_impl& impl = s_frk_impl();
+    impl.m_observers.clear();
+    impl.update_fast_pass();
+}
+
+test_suite const& master_test_suite()
+{
+    return get<test_suite>(s_frk_impl().m_master_test_suite);
+}
+
+test_case const& current_test_case()
+{
+    return get<test_case>(s_frk_impl().m_curr_test_case);
+}
+
+test_unit const& get(test_unit_id id, test_unit_type t)
+{
+    framework_impl& impl = s_frk_impl();
+    auto const it = impl.m_test_units.find(id);
+    if (it == impl.m_test_units.end())
+        throw std::logic_error("Invalid test unit identifier");
+    if ((it->second->p_type.get() & t) == 0)
+        throw std::logic_error("Invalid test unit type");
+    return *it->second;
+}
+
+void run(test_unit_id id, bool continue_test)
+{
+    framework_impl& impl = s_frk_impl();
+    if (id == INV_TEST_UNIT_ID)
+        id = impl.m_master_test_suite;
+    if (id == INV_TEST_UNIT_ID)
+        throw std::logic_error("Test unit is initialized");
+
+    test_case_counter tcc;
+    traverse_test_tree(id, tcc);
+
+    bool const call_start_finish = !continue_test || !impl.m_test_in_progress;
+    bool const was_in_progress = impl.m_test_in_progress;
+    impl.m_test_in_progress = true;
+
+    if (call_start_finish) {
+        for (test_observer* to : impl.m_observers)
+            to->test_start(tcc.m_count);
+    }
+
+    // Seeding after the count, which already draws from rand() when shuffling, and before the
+    // walk: the order of a run then depends only on the seed and the tree.
+    int const seed_param = runtime_config::random_seed();
+    if (seed_param != 0) {
+        wrap_stringstream msg;
+        msg << "Test cases order is shuffled using seed: ";
+        unsigned int seed;
+        if (seed_param == 1) {
+            seed = static_cast<unsigned int>(std::time(nullptr));
+            msg << seed;
+        } else {
+            seed = static_cast<unsigned int>(seed_param);
+            msg << seed_param;
+        }
+        test_tools::tt_detail::check_impl(false, msg, __FILE__, __LINE__, test_tools::tt_detail::WARN,
+                                          test_tools::tt_detail::MSG_ONLY, 0);
+        std::srand(seed);
+    }
+
+    try {
+        traverse_test_tree(id, impl);
+    } catch (test_aborted const&) {
+        // The abort has already finished every enclosing suite; the run ends here.
+    }
+
+    if (call_start_finish) {
+        for (test_observer* to : impl.m_observers)
+            to->test_finish();
+    }
+
+    impl.m_test_in_progress = was_in_progress;
+}
+
+void run(test_unit const* tu, bool continue_test)
+{
+    run(tu->p_id, continue_test);
+}
+
+void assertion_result(bool passed)
+{
+    for (test_observer* to : s_frk_impl().m_observers)
+        to->assertion_result(passed);
+}
+
+void exception_caught(execution_exception const& ex)
+{
+    for (test_observer* to : s_frk_impl().m_observers)
+        to->exception_caught(ex);
+}
+
+void test_unit_aborted()
+{
+    test_case const& tc = current_test_case();
+    for (test_observer* to : s_frk_impl().m_observers)
+        to->test_unit_aborted(tc);
+}
+
+} // namespace framework
+
+namespace ut_detail {
+
+bool advance_next_test_case_id(test_unit_id next_id)
+{
+    framework_impl& impl = s_frk_impl();
+    // Identifiers above the next one were never handed out, so moving forward cannot collide.
+    if (next_id < impl.m_next_test_case_id || next_id > MAX_TEST_CASE_ID)
+        return false;
+    impl.m_next_test_case_id = next_id;
+    return true;
+}
+
+} // namespace ut_detail
+
+} // namespace unit_test
+} // namespace varno
+
+#endif

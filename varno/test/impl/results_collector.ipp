@@ -1,0 +1,199 @@
+// The results collector: one results record per test unit of the run, filled as test cases run
+// and summed for each suite when it finishes.
+#ifndef VARNO_TEST_IMPL_RESULTS_COLLECTOR_IPP
+#define VARNO_TEST_IMPL_RESULTS_COLLECTOR_IPP
+
+#include <varno/test/results_collector.hpp>
+#include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/predicate_result.hpp>
+#include <varno/test/test_tools.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/wrap_stringstream.hpp>
+
+#include <map>
+
+namespace varno {
+namespace unit_test {
+
+test_results::test_results()
+{
+    clear();
+}
+
+bool test_results::passed() const
+{
+    return !p_skipped && p_test_cases_failed == 0ul && p_assertions_failed <= p_expected_failures &&
+           !p_aborted;
+}
+
+int test_results::result_code() const
+{
+    if (passed())
+        return exit_success;
+    if (p_assertions_failed > p_expected_failures || p_skipped)
+        return exit_test_failure;
+    return exit_exception_failure;
+}
+
+void test_results::operator+=(test_results const& tr)
+{
+    p_assertions_passed = p_assertions_passed + tr.p_assertions_passed;
+    p_assertions_failed = p_assertions_failed + tr.p_assertions_failed;
+    p_test_cases_passed = p_test_cases_passed + tr.p_test_cases_passed;
+    p_test_cases_failed = p_test_cases_failed + tr.p_test_cases_failed;
+    p_test_cases_skipped = p_test_cases_skipped + tr.p_test_cases_skipped;
+}
+
+void test_results::clear()
+{
+    p_assertions_passed = 0;
+    p_assertions_failed = 0;
+    p_expected_failures = 0;
+    p_test_cases_passed = 0;
+    p_test_cases_failed = 0;
+    p_test_cases_skipped = 0;
+    p_aborted = false;
+    p_skipped = true;
+}
+
+namespace {
+
+struct results_collector_impl {
+    // A map keeps references to its records valid while other records are added.
+    std::map<test_unit_id, test_results> m_results_store;
+};
+
+results_collector_impl& s_rc_impl()
+{
+    static results_collector_impl the_inst;
+    return the_inst;
+}
+
+// A place to stop a debugger at the first failure of a test case.
+void first_failed_assertion() {}
+
+} // namespace
+
+// Sums a suite's record from its direct members; nested suites were summed when they finished.
+class results_collect_helper : public test_tree_visitor {
+public:
+    results_collect_helper(test_results& tr, test_unit const& ts) : m_tr(tr), m_ts(ts) {}
+
+    void visit(test_case const& tc) override
+    {
+        test_results const& tr = results_collector.results(tc.p_id);
+        m_tr += tr;
+        if (tr.passed())
+            m_tr.p_test_cases_passed = m_tr.p_test_cases_passed + 1;
+        else if (tr.p_skipped)
+            m_tr.p_test_cases_skipped = m_tr.p_test_cases_skipped + 1;
+        else
+            m_tr.p_test_cases_failed = m_tr.p_test_cases_failed + 1;
+    }
+
+    bool test_suite_start(test_suite const& ts) override
+    {
+        if (ts.p_id == m_ts.p_id)
+            return true;
+        m_tr += results_collector.results(ts.p_id);
+        return false;
+    }
+
+private:
+    test_results& m_tr;
+    test_unit const& m_ts;
+};
+
+void results_collector_t::test_start(counter_t)
+{
+    // The records go, and with them the record the fast path may still point at.
+    ut_detail::g_fast_pass.counter = nullptr;
+    s_rc_impl().m_results_store.clear();
+}
+
+void results_collector_t::test_finish() {}
+
+void results_collector_t::test_aborted() {}
+
+void results_collector_t::test_unit_start(test_unit const& tu)
+{
+    test_results& tr = s_rc_impl().m_results_store[tu.p_id];
+    tr.clear();
+    tr.p_expected_failures = tu.p_expected_failures;
+    tr.p_skipped = false;
+
+    if (tu.p_type != tut_suite)
+        ut_detail::g_fast_pass.counter = &tr.p_assertions_passed.value;
+}
+
+void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
+{
+    test_results& tr = s_rc_impl().m_results_store[tu.p_id];
+
+    if (tu.p_type == tut_suite) {
+        results_collect_helper ch(tr, tu);
+        traverse_test_tree(tu, ch);
+        return;
+    }
+
+    bool const num_failures_match = tr.p_aborted || tr.p_assertions_failed >= tr.p_expected_failures;
+    // A check that holds and that nobody else needs to hear of is only counted; the case's
+    // counter still points at this record, since the case is still current.
+    if (!ut_detail::fast_pass(num_failures_match)) {
+        wrap_stringstream descr;
+        descr << "Test case has less failures then expected";
+        test_tools::tt_detail::check_impl(num_failures_match, descr, __FILE__, __LINE__,
+                                          test_tools::tt_detail::WARN, test_tools::tt_detail::CHECK_MSG, 0);
+    }
+
+    ut_detail::g_fast_pass.counter = nullptr;
+}
+
+void results_collector_t::test_unit_skipped(test_unit const& tu)
+{
+    if (tu.p_type != tut_suite)
+        return;
+
+    test_case_counter tcc;
+    traverse_test_tree(tu, tcc);
+
+    test_results& tr = s_rc_impl().m_results_store[tu.p_id];
+    tr.clear();
+    tr.p_skipped = true;
+    tr.p_test_cases_skipped = tcc.m_count;
+}
+
+void results_collector_t::test_unit_aborted(test_unit const& tu)
+{
+    s_rc_impl().m_results_store[tu.p_id].p_aborted = true;
+    ut_detail::g_fast_pass.counter = nullptr;
+}
+
+void results_collector_t::assertion_result(bool passed)
+{
+    test_results& tr = s_rc_impl().m_results_store[framework::current_test_case().p_id];
+    if (passed) {
+        tr.p_assertions_passed = tr.p_assertions_passed + 1;
+        return;
+    }
+    tr.p_assertions_failed = tr.p_assertions_failed + 1;
+    if (tr.p_assertions_failed == 1ul)
+        first_failed_assertion();
+}
+
+void results_collector_t::exception_caught(execution_exception const&) {}
+
+test_results const& results_collector_t::results(test_unit_id id) const
+{
+    return s_rc_impl().m_results_store[id];
+}
+
+results_collector_t::~results_collector_t() = default;
+
+} // namespace unit_test
+} // namespace varno
+
+VARNO_TEST_SINGLETON_INSTANCE(varno::unit_test::results_collector_t)
+
+#endif

@@ -1,0 +1,38 @@
+// The test program's entry point, supplied by the library: initialise, run, report, and turn
+// the master suite's results into the exit code.
+#ifndef VARNO_TEST_IMPL_UNIT_TEST_MAIN_IPP
+#define VARNO_TEST_IMPL_UNIT_TEST_MAIN_IPP
+
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/results_reporter.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#include <iostream>
+#include <stdexcept>
+
+VARNO_TEST_DECL int main(int argc, char* argv[])
+{
+    using namespace varno::unit_test;
+
+    try {
+        framework::init(argc, argv);
+
+        framework::run(INV_TEST_UNIT_ID, true);
+
+        results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
+
+        if (runtime_config::no_result_code())
+            return varno::exit_success;
+        return results_collector.results(framework::master_test_suite().p_id).result_code();
+    } catch (std::logic_error const& ex) {
+        // Misuse of the framework: the user's tree could not be built or run as given.
+        std::cerr << "Varno.Test internal framework error: " << ex.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Varno.Test internal framework error: unknown reason" << std::endl;
+    }
+    return varno::exit_exception_failure;
+}
+
+#endif
