@@ -8,6 +8,7 @@
 #include <varno/test/output/compiler_log_formatter.hpp>
 #include <varno/test/output/xml_log_formatter.hpp>
 #include <varno/test/unit_test_log_formatter.hpp>
+#include <varno/test/utils/ios_state_saver.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -18,47 +19,16 @@ namespace unit_test {
 
 namespace {
 
-// The name the log gives its own entries as their source file: fixed, so that the log does not
-// depend on where the library was built.
-char const s_log_source_file[] = "varno/test/impl/unit_test_log.ipp";
-
-// The formatting state of the log's stream when it was set, put back before the log writes so
-// that formatting changes made by test code never leak into the log.
-class stream_state_saver {
-public:
-    explicit stream_state_saver(std::ostream& str)
-        : m_stream(str), m_flags(str.flags()), m_precision(str.precision()), m_width(str.width())
-    {
-    }
-    ~stream_state_saver() { restore(); }
-
-    stream_state_saver(stream_state_saver const&) = delete;
-    stream_state_saver& operator=(stream_state_saver const&) = delete;
-
-    void restore()
-    {
-        m_stream.flags(m_flags);
-        m_stream.precision(m_precision);
-        m_stream.width(m_width);
-    }
-
-private:
-    std::ostream& m_stream;
-    std::ios_base::fmtflags m_flags;
-    std::streamsize m_precision;
-    std::streamsize m_width;
-};
-
 struct unit_test_log_impl {
     unit_test_log_impl()
-        : m_stream(&std::cout), m_stream_state_saver(std::make_unique<stream_state_saver>(std::cout)),
+        : m_stream(&std::cout), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cout)),
           m_threshold_level(log_all_errors),
           m_log_formatter(std::make_unique<output::compiler_log_formatter>()), m_entry_in_progress(false)
     {
     }
 
     std::ostream* m_stream;
-    std::unique_ptr<stream_state_saver> m_stream_state_saver;
+    std::unique_ptr<ios_state_saver> m_stream_state_saver;
     log_level m_threshold_level;
     std::unique_ptr<unit_test_log_formatter> m_log_formatter;
     bool m_entry_in_progress;
@@ -205,7 +175,7 @@ void unit_test_log_t::test_finish()
 
 void unit_test_log_t::test_aborted()
 {
-    *this << log::begin() << log::file(s_log_source_file) << log::line(__LINE__) << log_messages
+    *this << log::begin() << log::file(__FILE__) << log::line(__LINE__) << log_messages
           << const_string("Test is aborted") << log::end();
 }
 
@@ -259,7 +229,7 @@ void unit_test_log_t::set_stream(std::ostream& str)
         return;
     impl.m_stream = &str;
     // The old snapshot puts its own stream back as it goes.
-    impl.m_stream_state_saver = std::make_unique<stream_state_saver>(str);
+    impl.m_stream_state_saver = std::make_unique<ios_state_saver>(str);
 }
 
 void unit_test_log_t::set_threshold_level(log_level lev)
