@@ -2,14 +2,20 @@
 #ifndef VARNO_TEST_UTILS_CLASS_PROPERTIES_HPP
 #define VARNO_TEST_UTILS_CLASS_PROPERTIES_HPP
 
-#include <ostream>
-#include <utility>
+#include <iosfwd>
 
 namespace varno {
 namespace unit_test {
 
-template <typename T>
-class class_property {
+namespace ut_detail {
+// Keeps a parameter out of template argument deduction, so that a property compares with
+// anything convertible to its value type (a std::string property with a literal, say).
+template <typename T> struct property_value {
+    using type = T;
+};
+} // namespace ut_detail
+
+template <typename T> class class_property {
 public:
     class_property() : value() {}
     explicit class_property(T const& v) : value(v) {}
@@ -23,38 +29,57 @@ protected:
     T value;
 };
 
-template <typename T>
-inline std::ostream& operator<<(std::ostream& os, class_property<T> const& p)
+template <typename T> inline std::ostream& operator<<(std::ostream& os, class_property<T> const& p)
 {
     return os << p.get();
 }
 
 template <typename T>
-inline bool operator==(class_property<T> const& p, T const& v) { return p.get() == v; }
+inline bool operator==(class_property<T> const& p, typename ut_detail::property_value<T>::type const& v)
+{
+    return p.get() == v;
+}
 template <typename T>
-inline bool operator==(T const& v, class_property<T> const& p) { return p.get() == v; }
+inline bool operator==(typename ut_detail::property_value<T>::type const& v, class_property<T> const& p)
+{
+    return p.get() == v;
+}
 template <typename T>
-inline bool operator!=(class_property<T> const& p, T const& v) { return !(p.get() == v); }
+inline bool operator!=(class_property<T> const& p, typename ut_detail::property_value<T>::type const& v)
+{
+    return !(p.get() == v);
+}
 template <typename T>
-inline bool operator!=(T const& v, class_property<T> const& p) { return !(p.get() == v); }
-template <typename T>
-inline bool operator==(class_property<T> const& a, class_property<T> const& b) { return a.get() == b.get(); }
-template <typename T>
-inline bool operator!=(class_property<T> const& a, class_property<T> const& b) { return !(a.get() == b.get()); }
+inline bool operator!=(typename ut_detail::property_value<T>::type const& v, class_property<T> const& p)
+{
+    return !(p.get() == v);
+}
+template <typename T> inline bool operator==(class_property<T> const& a, class_property<T> const& b)
+{
+    return a.get() == b.get();
+}
+template <typename T> inline bool operator!=(class_property<T> const& a, class_property<T> const& b)
+{
+    return !(a.get() == b.get());
+}
 
-// Readable by all. An owner declares the member through a struct nested in itself, derived from
-// this template, that befriends exactly the classes allowed to assign `value`; nobody else can.
-template <typename T>
-class readonly_property : public class_property<T> {
+// Readable by all, assignable by nobody from outside. An owner declares the member through a
+// struct nested in itself, derived from this template, that befriends exactly the classes allowed
+// to write `value`. Assignment is protected so that no outsider can overwrite the value with a
+// whole other property either; only such a nested struct (and so its owner) keeps copy assignment.
+template <typename T> class readonly_property : public class_property<T> {
 public:
     readonly_property() = default;
     explicit readonly_property(T const& v) : class_property<T>(v) {}
+    readonly_property(readonly_property const&) = default;
 
     T const* operator->() const { return &this->value; }
+
+protected:
+    readonly_property& operator=(readonly_property const&) = default;
 };
 
-template <typename T>
-class readwrite_property : public class_property<T> {
+template <typename T> class readwrite_property : public class_property<T> {
 public:
     readwrite_property() = default;
     explicit readwrite_property(T const& v) : class_property<T>(v) {}
@@ -67,7 +92,6 @@ public:
         this->value = v;
         return *this;
     }
-    T& value_ref() { return this->value; }
 };
 
 } // namespace unit_test

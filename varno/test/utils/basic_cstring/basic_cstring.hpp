@@ -11,8 +11,7 @@
 namespace varno {
 namespace unit_test {
 
-template <typename CharT>
-class basic_cstring {
+template <typename CharT> class basic_cstring {
 public:
     using traits_type = ut_detail::bcs_char_traits<CharT>;
     using value_type = CharT;
@@ -23,24 +22,25 @@ public:
     using std_string = std::basic_string<char_type>;
 
     // One shared, readable character 0 behind every view made empty by default or from null.
-    static CharT* null_str()
-    {
-        static CharT null = CharT(0);
-        return &null;
-    }
+    static CharT* null_str() { return &s_null_char; }
 
-    basic_cstring() : m_begin(null_str()), m_end(m_begin) {}
+    // Constant expressions where the text is, so that views of literals at namespace scope are
+    // ready before any dynamic initialisation runs.
+    constexpr basic_cstring() : m_begin(&s_null_char), m_end(&s_null_char) {}
     basic_cstring(std_string const& s) : m_begin(s.c_str()), m_end(m_begin + s.size()) {}
-    basic_cstring(CharT* s) : m_begin(s ? s : null_str()), m_end(m_begin + (s ? traits_type::length(s) : 0)) {}
-    basic_cstring(CharT* s, size_type len) : m_begin(s), m_end(s + len) {}
-    basic_cstring(CharT* first, CharT* last) : m_begin(first), m_end(last) {}
+    constexpr basic_cstring(CharT* s)
+        : m_begin(s ? s : &s_null_char), m_end(m_begin + (s ? traits_type::length(s) : 0))
+    {
+    }
+    constexpr basic_cstring(CharT* s, size_type len) : m_begin(s), m_end(s + len) {}
+    constexpr basic_cstring(CharT* first, CharT* last) : m_begin(first), m_end(last) {}
 
     basic_cstring& operator=(basic_cstring const&) = default;
     basic_cstring(basic_cstring const&) = default;
     basic_cstring& operator=(CharT* s) { return *this = basic_cstring(s); }
     basic_cstring& operator=(std_string const& s) { return *this = basic_cstring(s); }
 
-    size_type size() const { return size_type(m_end - m_begin); }
+    constexpr size_type size() const { return size_type(m_end - m_begin); }
     bool is_empty() const { return m_begin == m_end; }
     bool empty() const { return is_empty(); }
 
@@ -89,6 +89,8 @@ public:
     }
 
 private:
+    static constexpr char_type s_null_char = char_type(0);
+
     CharT* m_begin;
     CharT* m_end;
 };
@@ -97,33 +99,28 @@ using const_string = basic_cstring<char const>;
 // A view of a string literal; the literal outlives every use.
 using literal_string = const_string;
 
-template <typename CharT>
-inline bool operator==(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
+template <typename CharT> inline bool operator==(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
 {
-    return x.size() == y.size() && basic_cstring<CharT>::traits_type::compare(x.begin(), y.begin(), x.size()) == 0;
+    return x.size() == y.size() &&
+           basic_cstring<CharT>::traits_type::compare(x.begin(), y.begin(), x.size()) == 0;
 }
-template <typename CharT>
-inline bool operator!=(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
+template <typename CharT> inline bool operator!=(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
 {
     return !(x == y);
 }
-template <typename CharT>
-inline bool operator==(basic_cstring<CharT> const& x, CharT* s)
+template <typename CharT> inline bool operator==(basic_cstring<CharT> const& x, CharT* s)
 {
     return x == basic_cstring<CharT>(s);
 }
-template <typename CharT>
-inline bool operator!=(basic_cstring<CharT> const& x, CharT* s)
+template <typename CharT> inline bool operator!=(basic_cstring<CharT> const& x, CharT* s)
 {
     return !(x == s);
 }
-template <typename CharT>
-inline bool operator==(CharT* s, basic_cstring<CharT> const& x)
+template <typename CharT> inline bool operator==(CharT* s, basic_cstring<CharT> const& x)
 {
     return x == basic_cstring<CharT>(s);
 }
-template <typename CharT>
-inline bool operator!=(CharT* s, basic_cstring<CharT> const& x)
+template <typename CharT> inline bool operator!=(CharT* s, basic_cstring<CharT> const& x)
 {
     return !(x == s);
 }
@@ -137,9 +134,18 @@ inline bool operator!=(basic_cstring<CharT> const& x, std::basic_string<std::rem
 {
     return !(x == s);
 }
-
 template <typename CharT>
-inline std::remove_const_t<CharT> first_char(basic_cstring<CharT> s)
+inline bool operator==(std::basic_string<std::remove_const_t<CharT>> const& s, basic_cstring<CharT> const& x)
+{
+    return x == basic_cstring<CharT>(s);
+}
+template <typename CharT>
+inline bool operator!=(std::basic_string<std::remove_const_t<CharT>> const& s, basic_cstring<CharT> const& x)
+{
+    return !(x == s);
+}
+
+template <typename CharT> inline std::remove_const_t<CharT> first_char(basic_cstring<CharT> s)
 {
     return s.is_empty() ? std::remove_const_t<CharT>(0) : s[0];
 }

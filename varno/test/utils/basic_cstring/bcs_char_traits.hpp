@@ -9,17 +9,16 @@ namespace varno {
 namespace unit_test {
 namespace ut_detail {
 
-template <typename CharT>
-struct bcs_char_traits_impl {
+template <typename CharT> struct bcs_char_traits_impl {
     using char_type = std::remove_const_t<CharT>;
     // Characters order as signed values, so that bytes 0x80-0xFF come before 0x00-0x7F.
     using signed_type = std::make_signed_t<char_type>;
 
-    static bool eq(char_type a, char_type b) { return a == b; }
-    static bool lt(char_type a, char_type b) { return signed_type(a) < signed_type(b); }
+    static constexpr bool eq(char_type a, char_type b) { return a == b; }
+    static constexpr bool lt(char_type a, char_type b) { return signed_type(a) < signed_type(b); }
 
     // Always exactly -1, 0 or 1, never a difference of characters.
-    static int compare(char_type const* s1, char_type const* s2, std::size_t n)
+    static constexpr int compare(char_type const* s1, char_type const* s2, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i) {
             if (!eq(s1[i], s2[i]))
@@ -28,7 +27,7 @@ struct bcs_char_traits_impl {
         return 0;
     }
 
-    static std::size_t length(char_type const* s)
+    static constexpr std::size_t length(char_type const* s)
     {
         std::size_t n = 0;
         while (s[n] != char_type(0))
@@ -37,8 +36,8 @@ struct bcs_char_traits_impl {
     }
 };
 
-template <typename CharT>
-struct bcs_char_traits : bcs_char_traits_impl<CharT> {};
+template <typename CharT> struct bcs_char_traits : bcs_char_traits_impl<CharT> {
+};
 
 } // namespace ut_detail
 } // namespace unit_test

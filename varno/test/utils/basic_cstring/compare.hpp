@@ -13,8 +13,7 @@ namespace unit_test {
 
 namespace ut_detail {
 
-template <typename CharT>
-struct case_ins {
+template <typename CharT> struct case_ins {
     using char_type = std::remove_const_t<CharT>;
 
     // Only ASCII letters fold; other bytes, above 0x7F included, compare as they are, the same
@@ -40,16 +39,14 @@ struct case_ins {
 } // namespace ut_detail
 
 // Length first: every shorter view orders before every longer one.
-template <typename CharT>
-inline bool operator<(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
+template <typename CharT> inline bool operator<(basic_cstring<CharT> const& x, basic_cstring<CharT> const& y)
 {
     if (x.size() != y.size())
         return x.size() < y.size();
     return basic_cstring<CharT>::traits_type::compare(x.begin(), y.begin(), x.size()) < 0;
 }
 
-template <typename CharT>
-struct case_ins_less {
+template <typename CharT> struct case_ins_less {
     using first_argument_type = basic_cstring<CharT>;
     using second_argument_type = basic_cstring<CharT>;
     using result_type = bool;
