@@ -40,21 +40,27 @@ private:
 // Thrown by monitored code to abandon its function after it has reported the failure itself.
 struct execution_aborted {};
 
+class execution_monitor;
+
 namespace detail {
 
 // One link of the chain of custom exception translators (see
-// execution_monitor::register_exception_translator).
+// execution_monitor::register_exception_translator). A link runs the rest of the chain, and at
+// its end the monitored function, and deals with what escapes from there.
 class VARNO_TEST_DECL translate_exception_base {
 public:
-    explicit translate_exception_base(std::unique_ptr<translate_exception_base> next) : m_next(std::move(next)) {}
+    translate_exception_base() = default;
+    translate_exception_base(translate_exception_base const&) = delete;
+    translate_exception_base& operator=(translate_exception_base const&) = delete;
     virtual ~translate_exception_base();
+
     virtual int operator()(unit_test::callback0<int> const& F) = 0;
 
 protected:
-    // Runs F through the rest of the chain, or F itself at the chain's end.
     int call_next(unit_test::callback0<int> const& F) { return m_next ? (*m_next)(F) : F(); }
 
 private:
+    friend class varno::execution_monitor;
     std::unique_ptr<translate_exception_base> m_next;
 };
 
@@ -67,53 +73,69 @@ public:
 
     // Runs F and returns its result. Throws execution_exception for every failure; returns 0
     // when F was abandoned with execution_aborted. timeout is in seconds; 0 or less means none.
+    // Signal dispositions, the alternate signal stack and the process alarm are as they were
+    // before the call once it has left, whatever the outcome.
     int execute(unit_test::callback0<int> const& F, bool catch_system_errors = true, int timeout = 0);
 
-    // Adds a translator for exceptions of type Exception at the head of the chain. While F runs,
-    // an Exception that escapes it is caught by the translator's link and passed to
-    // `translator(const Exception&)`. If the translator returns, the call counts as having
-    // failed with a C++ exception: execute reports code cpp_exception_error with the message
-    // "translated exception", so a translated exception can never make a failing call look like
-    // a passing one. A translator may instead throw, which replaces the original exception: an
-    // execution_exception it throws passes through unchanged; execution_aborted makes the call
-    // end as abandoned (after the translator has reported the failure itself); anything else is
-    // reported like any escaping exception. Links registered later run outside earlier ones, so
-    // the most recently registered translator for a type wins.
+    // Adds a translator for exceptions of type Exception; `translator` is called as
+    // `translator(e)` with `Exception const& e`. A link catches an Exception that escapes the
+    // function (or a link inside it) and calls the translator, and then:
+    // - if the translator returns, the call has failed: execute throws an execution_exception
+    //   with code cpp_exception_error and the message "translated exception". A translator
+    //   therefore never makes a failing call look like a passing one, even if it only logs;
+    // - if it throws execution_aborted, the call ends as abandoned and execute returns 0, exactly
+    //   as when the function throws it: the translator must have reported the failure itself
+    //   (for example through a failed requirement);
+    // - if it throws an execution_exception, that passes through unchanged (its text must outlive
+    //   the call: a translator composing its own text uses detail::report_error); one with code
+    //   no_error would pass a failure off as success and is reported as "translated exception";
+    // - if it throws anything else, that travels on like any exception escaping the function.
+    // The most recently registered link sits innermost and so is tried first; what a translator
+    // throws reaches only the links registered before it, then the monitor's own handling. Links
+    // live as long as the monitor.
     template <typename Exception, typename Translator>
     void register_exception_translator(Translator translator);
 
 private:
     int catch_signals(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout);
+    void add_translator(std::unique_ptr<detail::translate_exception_base> link);
 
     std::unique_ptr<detail::translate_exception_base> m_custom_translators;
 };
 
 namespace detail {
 
-// Composes msg1 then msg2 into the message buffer (at most 511 characters in all) and throws an
-// execution_exception with code ec viewing it.
+// Composes msg1 then msg2 into the monitor's message buffer (at most 511 characters in all, each
+// part ending early at a NUL) and throws an execution_exception with code ec viewing it.
 [[noreturn]] VARNO_TEST_DECL void report_error(execution_exception::error_code ec, const_string msg1,
                                                const_string msg2);
 
 template <typename Exception, typename Translator>
 class translate_exception : public translate_exception_base {
 public:
-    translate_exception(Translator tr, std::unique_ptr<translate_exception_base> next)
-        : translate_exception_base(std::move(next)), m_translator(std::move(tr))
-    {
-    }
+    explicit translate_exception(Translator tr) : m_translator(std::move(tr)) {}
 
     int operator()(unit_test::callback0<int> const& F) override
     {
         try {
             return call_next(F);
         } catch (Exception const& e) {
-            m_translator(e);
+            translate(e);
         }
         report_error(execution_exception::cpp_exception_error, "translated exception", const_string());
     }
 
 private:
+    void translate(Exception const& e)
+    {
+        try {
+            m_translator(e);
+        } catch (execution_exception const& ex) {
+            if (ex.code() != execution_exception::no_error)
+                throw;
+        }
+    }
+
     Translator m_translator;
 };
 
@@ -122,8 +144,8 @@ private:
 template <typename Exception, typename Translator>
 void execution_monitor::register_exception_translator(Translator translator)
 {
-    m_custom_translators = std::make_unique<detail::translate_exception<Exception, Translator>>(
-        std::move(translator), std::move(m_custom_translators));
+    add_translator(
+        std::make_unique<detail::translate_exception<Exception, Translator>>(std::move(translator)));
 }
 
 // The memory-leak detection hook; on this platform the allocation number is accepted and ignored.
