@@ -1,0 +1,176 @@
+// Auto-registration: macros that declare test cases and suites where their bodies are written,
+// and the builder that turns what they recorded into the master test suite.
+#ifndef VARNO_TEST_AUTO_REGISTRATION_HPP
+#define VARNO_TEST_AUTO_REGISTRATION_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <new>
+
+namespace varno {
+namespace unit_test {
+
+class test_suite;
+
+namespace ut_detail {
+
+using auto_test_func = void (*)();
+
+// Static initialisation only records what was declared; nothing is built before
+// init_unit_test_suite runs, so no file depends on the order in which files are initialised.
+// `tu_key` tells apart the translation units, whose records are replayed each in its own order.
+VARNO_TEST_DECL void auto_register_test_case(void const* tu_key, char const* name, auto_test_func func,
+                                             char const* file, std::size_t line) noexcept;
+VARNO_TEST_DECL void auto_register_suite_begin(void const* tu_key, char const* name, char const* file,
+                                               std::size_t line) noexcept;
+VARNO_TEST_DECL void auto_register_suite_end(void const* tu_key, char const* file, std::size_t line) noexcept;
+VARNO_TEST_DECL void auto_register_expected_failures(void const* tu_key, char const* case_name,
+                                                     counter_t expected_failures, char const* file,
+                                                     std::size_t line) noexcept;
+VARNO_TEST_DECL void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds,
+                                           char const* file, std::size_t line) noexcept;
+
+// Builds the recorded units below a new master suite named `master_name` ("Master Test Suite"
+// when empty), keeping only what the run-test parameter selects. With "--list_content" among the
+// arguments it prints the tree to standard output and ends the program with exit code 0 instead.
+// A malformed declaration, or a run-test value that selects no test case, is a std::logic_error.
+VARNO_TEST_DECL test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]);
+
+struct auto_test_case_registrar {
+    auto_test_case_registrar(void const* tu_key, char const* name, auto_test_func func, char const* file,
+                             std::size_t line) noexcept
+    {
+        auto_register_test_case(tu_key, name, func, file, line);
+    }
+};
+
+struct auto_suite_begin_registrar {
+    auto_suite_begin_registrar(void const* tu_key, char const* name, char const* file,
+                               std::size_t line) noexcept
+    {
+        auto_register_suite_begin(tu_key, name, file, line);
+    }
+};
+
+struct auto_suite_end_registrar {
+    auto_suite_end_registrar(void const* tu_key, char const* file, std::size_t line) noexcept
+    {
+        auto_register_suite_end(tu_key, file, line);
+    }
+};
+
+struct auto_expected_failures_registrar {
+    auto_expected_failures_registrar(void const* tu_key, char const* case_name, counter_t n, char const* file,
+                                     std::size_t line) noexcept
+    {
+        auto_register_expected_failures(tu_key, case_name, n, file, line);
+    }
+};
+
+struct auto_timeout_registrar {
+    auto_timeout_registrar(void const* tu_key, char const* case_name, unsigned int seconds, char const* file,
+                           std::size_t line) noexcept
+    {
+        auto_register_timeout(tu_key, case_name, seconds, file, line);
+    }
+};
+
+// The body of a fixture test case: a fresh fixture for every run, destroyed after the body.
+// Whatever the constructor, the body or the destructor throws leaves here and fails the case.
+// When the body has thrown, the fixture is still destroyed before that exception goes on; an
+// exception from the destructor then is dropped rather than letting two exceptions end the
+// program.
+template <typename Case> void run_fixture_test_case()
+{
+    alignas(Case) unsigned char storage[sizeof(Case)];
+    Case* test = ::new (static_cast<void*>(storage)) Case();
+    std::exception_ptr body_failure;
+    try {
+        test->test_method();
+    } catch (...) {
+        body_failure = std::current_exception();
+    }
+    if (!body_failure) {
+        test->~Case();
+        return;
+    }
+    try {
+        test->~Case();
+    } catch (...) {
+    }
+    std::rethrow_exception(body_failure);
+}
+
+namespace {
+// One per translation unit: its address names the file that a record came from.
+[[maybe_unused]] char const s_auto_tu_key = 0;
+} // namespace
+
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#define VARNO_AUTO_JOIN_IMPL(a, b) a##b
+#define VARNO_AUTO_JOIN(a, b) VARNO_AUTO_JOIN_IMPL(a, b)
+#define VARNO_AUTO_TU_KEY (&::varno::unit_test::ut_detail::s_auto_tu_key)
+
+// A test case whose body follows the macro: VARNO_AUTO_TEST_CASE(name) { ... }
+#define VARNO_AUTO_TEST_CASE(test_name)                                                                      \
+    static void test_name();                                                                                 \
+    static ::varno::unit_test::ut_detail::auto_test_case_registrar VARNO_AUTO_JOIN(                          \
+        varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name, &test_name, __FILE__, __LINE__);         \
+    static void test_name()
+
+// A test case run on a fresh Fixture, whose accessible members the body uses directly:
+// VARNO_FIXTURE_TEST_CASE(name, Fixture) { ... }
+#define VARNO_FIXTURE_TEST_CASE(test_name, fixture)                                                          \
+    namespace {                                                                                              \
+    struct test_name : public fixture {                                                                      \
+        void test_method();                                                                                  \
+    };                                                                                                       \
+    }                                                                                                        \
+    static ::varno::unit_test::ut_detail::auto_test_case_registrar VARNO_AUTO_JOIN(                          \
+        varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                                          \
+                                     &::varno::unit_test::ut_detail::run_fixture_test_case<test_name>,       \
+                                     __FILE__, __LINE__);                                                    \
+    void test_name::test_method()
+
+// A test suite holding every unit declared up to the matching VARNO_AUTO_TEST_SUITE_END(). Suites
+// nest; opening a suite again (further down, or in another file) adds to the same suite.
+#define VARNO_AUTO_TEST_SUITE(suite_name)                                                                    \
+    namespace suite_name {                                                                                   \
+    static ::varno::unit_test::ut_detail::auto_suite_begin_registrar                                         \
+        VARNO_AUTO_JOIN(varno_auto_suite_begin_, __LINE__)(VARNO_AUTO_TU_KEY, #suite_name, __FILE__,         \
+                                                           __LINE__);
+
+#define VARNO_AUTO_TEST_SUITE_END()                                                                          \
+    static ::varno::unit_test::ut_detail::auto_suite_end_registrar VARNO_AUTO_JOIN(                          \
+        varno_auto_suite_end_, __LINE__)(VARNO_AUTO_TU_KEY, __FILE__, __LINE__);                             \
+    }
+
+// Decorators, written before the test case they name (in the same suite): the number of failed
+// assertions the case is allowed, and its time limit in seconds.
+#define VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES(test_name, n)                                                 \
+    static ::varno::unit_test::ut_detail::auto_expected_failures_registrar VARNO_AUTO_JOIN(                  \
+        varno_auto_expected_failures_, test_name)(VARNO_AUTO_TU_KEY, #test_name, (n), __FILE__, __LINE__);
+
+#define VARNO_AUTO_TEST_CASE_TIMEOUT(test_name, seconds)                                                     \
+    static ::varno::unit_test::ut_detail::auto_timeout_registrar VARNO_AUTO_JOIN(                            \
+        varno_auto_timeout_, test_name)(VARNO_AUTO_TU_KEY, #test_name, (seconds), __FILE__, __LINE__);
+
+#endif
+
+// In the one translation unit that defines VARNO_AUTO_TEST_MAIN (as the master suite's name in
+// quotes, or as nothing for "Master Test Suite"), the test program's tree-building function.
+#if defined(VARNO_AUTO_TEST_MAIN) && !defined(VARNO_TEST_AUTO_MAIN_DEFINED)
+#define VARNO_TEST_AUTO_MAIN_DEFINED
+varno::unit_test::test_suite* init_unit_test_suite(int argc, char* argv[])
+{
+    return ::varno::unit_test::ut_detail::auto_test_tree_init(
+        ::varno::unit_test::const_string("" VARNO_AUTO_TEST_MAIN), argc, argv);
+}
+#endif

@@ -1,0 +1,344 @@
+// Auto-registration: the records written at static initialisation, and the building of the
+// master test suite from them, with the run-test selection and the tree listing.
+#include <varno/test/auto_registration.hpp>
+#include <varno/test/detail/run_test_filter.hpp>
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+
+namespace {
+
+enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout };
+
+// One declaration. Names and file names are the program's string literals, which live as long
+// as the program.
+struct auto_record {
+    record_kind kind;
+    char const* name;
+    auto_test_func func;
+    counter_t number;
+    char const* file;
+    std::size_t line;
+};
+
+struct auto_translation_unit {
+    void const* key;
+    std::vector<auto_record> records;
+};
+
+struct auto_registry {
+    std::vector<auto_translation_unit> translation_units; // in the order of their first record
+    bool out_of_memory = false;
+};
+
+auto_registry& s_auto_registry()
+{
+    static auto_registry registry;
+    return registry;
+}
+
+// Called from static initialisation, where an exception could only end the program: a failure
+// to record is kept and reported when the tree is built.
+void add_record(void const* tu_key, auto_record const& record) noexcept
+{
+    auto_registry& registry = s_auto_registry();
+    try {
+        std::vector<auto_translation_unit>& units = registry.translation_units;
+        // A file's records arrive together, so its entry is nearly always the last one.
+        auto unit = units.rbegin();
+        while (unit != units.rend() && unit->key != tu_key)
+            ++unit;
+        if (unit == units.rend()) {
+            units.push_back(auto_translation_unit{tu_key, {}});
+            unit = units.rbegin();
+        }
+        unit->records.push_back(record);
+    } catch (std::bad_alloc const&) {
+        registry.out_of_memory = true;
+    }
+}
+
+// The tree as declared, before it is selected from and turned into test units.
+struct auto_node {
+    bool is_suite;
+    char const* name;
+    auto_test_func func;
+    counter_t expected_failures;
+    unsigned int timeout;
+    char const* file;
+    std::size_t line;
+    std::vector<std::unique_ptr<auto_node>> members;
+
+    auto_node* find(char const* member_name) const
+    {
+        for (std::unique_ptr<auto_node> const& member : members)
+            if (std::strcmp(member->name, member_name) == 0)
+                return member.get();
+        return nullptr;
+    }
+};
+
+std::string location(char const* file, std::size_t line)
+{
+    return std::string(file) + "(" + std::to_string(line) + "): ";
+}
+
+// An open suite while a file's records are replayed, with the decorators waiting for their case.
+struct open_scope {
+    auto_node* suite;
+    auto_record const* begin; // null for the master suite
+    std::string path;         // names below the master suite joined by '/', for messages
+    std::vector<auto_record const*> decorators;
+};
+
+std::string member_path(open_scope const& scope, char const* name)
+{
+    return scope.path.empty() ? std::string(name) : scope.path + "/" + name;
+}
+
+char const* decorator_macro(record_kind kind)
+{
+    return kind == record_kind::timeout ? "VARNO_AUTO_TEST_CASE_TIMEOUT"
+                                        : "VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES";
+}
+
+void check_decorators_used(open_scope const& scope)
+{
+    if (scope.decorators.empty())
+        return;
+    auto_record const& d = *scope.decorators.front();
+    throw std::logic_error(location(d.file, d.line) + decorator_macro(d.kind) + "(" + d.name +
+                           ", ...) is not followed by a test case named \"" + d.name +
+                           "\" in the same test suite");
+}
+
+void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto_record const& record,
+                        bool as_suite)
+{
+    std::string path = member_path(scope, record.name);
+    std::string where = location(record.file, record.line);
+    std::string first = location(existing.file, existing.line);
+    first.resize(first.size() - 2); // without the ": " that ends a message prefix
+    if (existing.is_suite == as_suite)
+        throw std::logic_error(where + "test case \"" + path + "\" is declared twice (first at " + first +
+                               ")");
+    throw std::logic_error(where + "\"" + path + "\" names both a test suite and a test case (the other at " +
+                           first + ")");
+}
+
+std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
+{
+    return std::unique_ptr<auto_node>(
+        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}});
+}
+
+void replay(auto_translation_unit const& unit, auto_node& master)
+{
+    std::vector<open_scope> scopes;
+    scopes.push_back(open_scope{&master, nullptr, std::string(), {}});
+    for (auto_record const& record : unit.records) {
+        open_scope& scope = scopes.back();
+        switch (record.kind) {
+        case record_kind::suite_begin: {
+            auto_node* suite = scope.suite->find(record.name);
+            if (suite == nullptr) {
+                scope.suite->members.push_back(new_node(true, record));
+                suite = scope.suite->members.back().get();
+            } else if (!suite->is_suite) {
+                reject_name_in_use(scope, *suite, record, true);
+            }
+            std::string path = member_path(scope, record.name);
+            scopes.push_back(open_scope{suite, &record, path, {}});
+            break;
+        }
+        case record_kind::suite_end:
+            if (scopes.size() == 1)
+                throw std::logic_error(location(record.file, record.line) +
+                                       "VARNO_AUTO_TEST_SUITE_END() closes no open test suite");
+            check_decorators_used(scope);
+            scopes.pop_back();
+            break;
+        case record_kind::test_case: {
+            if (auto_node const* existing = scope.suite->find(record.name))
+                reject_name_in_use(scope, *existing, record, false);
+            scope.suite->members.push_back(new_node(false, record));
+            auto_node& test_case = *scope.suite->members.back();
+            std::vector<auto_record const*>& decorators = scope.decorators;
+            for (auto d = decorators.begin(); d != decorators.end();) {
+                if (std::strcmp((*d)->name, record.name) != 0) {
+                    ++d;
+                    continue;
+                }
+                if ((*d)->kind == record_kind::timeout)
+                    test_case.timeout = static_cast<unsigned int>((*d)->number);
+                else
+                    test_case.expected_failures = (*d)->number;
+                d = decorators.erase(d);
+            }
+            break;
+        }
+        case record_kind::expected_failures:
+        case record_kind::timeout:
+            scope.decorators.push_back(&record);
+            break;
+        }
+    }
+    if (scopes.size() > 1) {
+        auto_record const& begin = *scopes.back().begin;
+        throw std::logic_error(location(begin.file, begin.line) + "VARNO_AUTO_TEST_SUITE(" + begin.name +
+                               ") is not closed by VARNO_AUTO_TEST_SUITE_END()");
+    }
+    check_decorators_used(scopes.back());
+}
+
+counter_t count_test_cases(auto_node const& unit)
+{
+    if (!unit.is_suite)
+        return 1;
+    counter_t count = 0;
+    for (std::unique_ptr<auto_node> const& member : unit.members)
+        count += count_test_cases(*member);
+    return count;
+}
+
+// Removes from `suite` what the filter does not select; returns the number of test cases kept.
+// A suite that is not selected itself stays only while something beneath it is.
+counter_t select_members(auto_node& suite, run_test_filter const& filter, std::vector<const_string>& path,
+                         bool& kept_any)
+{
+    counter_t count = 0;
+    std::vector<std::unique_ptr<auto_node>> kept;
+    for (std::unique_ptr<auto_node>& member : suite.members) {
+        path.push_back(const_string(member->name));
+        bool keep = false;
+        switch (filter.classify(path)) {
+        case run_test_filter::selected:
+            keep = true;
+            count += count_test_cases(*member);
+            break;
+        case run_test_filter::on_path:
+            if (member->is_suite)
+                count += select_members(*member, filter, path, keep);
+            break;
+        case run_test_filter::excluded:
+            break;
+        }
+        path.pop_back();
+        if (keep)
+            kept.push_back(std::move(member));
+    }
+    kept_any = !kept.empty();
+    suite.members = std::move(kept);
+    return count;
+}
+
+void print_members(std::ostream& os, auto_node const& suite, std::size_t depth)
+{
+    for (std::unique_ptr<auto_node> const& member : suite.members) {
+        os << std::string(depth * 4, ' ') << member->name << (member->is_suite ? "/\n" : "\n");
+        if (member->is_suite)
+            print_members(os, *member, depth + 1);
+    }
+}
+
+// Members are filled before their suite joins its parent, because a suite adds the expected
+// failures of what it holds at the moment it is added.
+test_suite* build_suite(auto_node const& node, const_string name)
+{
+    test_suite* suite = new test_suite(name);
+    for (std::unique_ptr<auto_node> const& member : node.members) {
+        if (member->is_suite)
+            suite->add(build_suite(*member, const_string(member->name)), 0, 0);
+        else
+            suite->add(new test_case(const_string(member->name), callback0<>(member->func)),
+                       member->expected_failures, member->timeout);
+    }
+    return suite;
+}
+
+bool has_argument(int argc, char* argv[], char const* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void auto_register_test_case(void const* tu_key, char const* name, auto_test_func func, char const* file,
+                             std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::test_case, name, func, 0, file, line});
+}
+
+void auto_register_suite_begin(void const* tu_key, char const* name, char const* file,
+                               std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::suite_begin, name, nullptr, 0, file, line});
+}
+
+void auto_register_suite_end(void const* tu_key, char const* file, std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::suite_end, "", nullptr, 0, file, line});
+}
+
+void auto_register_expected_failures(void const* tu_key, char const* case_name, counter_t expected_failures,
+                                     char const* file, std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::expected_failures, case_name, nullptr, expected_failures,
+                                   file, line});
+}
+
+void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds, char const* file,
+                           std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::timeout, case_name, nullptr, seconds, file, line});
+}
+
+test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[])
+{
+    auto_registry const& registry = s_auto_registry();
+    if (registry.out_of_memory)
+        throw std::logic_error("out of memory while recording the auto-registered test units");
+
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}};
+    for (auto_translation_unit const& unit : registry.translation_units)
+        replay(unit, master);
+
+    const_string run_test = runtime_config::test_to_run();
+    run_test_filter filter(run_test);
+    if (!filter.selects_everything()) {
+        std::vector<const_string> path;
+        bool kept_any = false;
+        if (select_members(master, filter, path, kept_any) == 0)
+            throw std::logic_error("no test case matches the run_test value \"" +
+                                   std::string(run_test.begin(), run_test.end()) + "\"");
+    }
+
+    if (has_argument(argc, argv, "--list_content")) {
+        print_members(std::cout, master, 0);
+        std::cout.flush();
+        if (!std::cout)
+            throw std::logic_error("the test tree listing could not be written to standard output");
+        std::exit(EXIT_SUCCESS);
+    }
+
+    return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name);
+}
+
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
