@@ -2,14 +2,15 @@
 #ifndef VARNO_TEST_UTILS_TRIVIAL_SINGLETON_HPP
 #define VARNO_TEST_UTILS_TRIVIAL_SINGLETON_HPP
 
+#include <varno/test/detail/config.hpp>
+
 namespace varno {
 namespace unit_test {
 
 // instance() is defined once, inside the library, for every service (see
 // VARNO_TEST_SINGLETON_INSTANCE): an inline definition would give the shared library and each
 // program linking it instances of their own.
-template <typename Derived>
-class singleton {
+template <typename Derived> class singleton {
 public:
     static Derived& instance();
 
@@ -25,17 +26,15 @@ protected:
 } // namespace varno
 
 // In the service's header, after the class: declares the one definition of instance().
-#define VARNO_TEST_SINGLETON_DECLARE(Derived)                                                      \
-    template <>                                                                                    \
-    VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()
+#define VARNO_TEST_SINGLETON_DECLARE(Derived)                                                                \
+    template <> VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()
 
 // In the service's implementation file: creates the instance on first call, destroys it at exit.
-#define VARNO_TEST_SINGLETON_INSTANCE(Derived)                                                     \
-    template <>                                                                                    \
-    VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()                    \
-    {                                                                                              \
-        static Derived the_inst;                                                                   \
-        return the_inst;                                                                           \
+#define VARNO_TEST_SINGLETON_INSTANCE(Derived)                                                               \
+    template <> VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()                  \
+    {                                                                                                        \
+        static Derived the_inst;                                                                             \
+        return the_inst;                                                                                     \
     }
 
 #endif
