@@ -1,0 +1,439 @@
+// Component tests of the runtime parameters: one table of (arguments, environment, expected
+// getters and remaining arguments) rows, run through runtime_config::init each in a clean
+// environment.
+#include <varno/test/detail/unit_test_parameters.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace varno::unit_test;
+namespace rc = varno::unit_test::runtime_config;
+
+char const* const s_variables[] = {
+    "VARNO_TEST_RESULT_CODE",
+    "VARNO_TEST_SAVE_PATTERN",
+    "VARNO_TEST_BUILD_INFO",
+    "VARNO_TEST_SHOW_PROGRESS",
+    "VARNO_TEST_CATCH_SYSTEM_ERRORS",
+    "VARNO_TESTS_TO_RUN",
+    "VARNO_TEST_RANDOM",
+    "VARNO_TEST_LOG_LEVEL",
+    "VARNO_TEST_REPORT_LEVEL",
+    "VARNO_TEST_REPORT_FORMAT",
+    "VARNO_TEST_LOG_FORMAT",
+    "VARNO_TEST_OUTPUT_FORMAT",
+    "VARNO_TEST_DETECT_MEMORY_LEAK",
+};
+
+// Every getter's value at once, so that a row also shows that nothing else changed.
+struct parameters {
+    log_level log = invalid_log_level;
+    bool no_result_code = false;
+    report_level report = INV_REPORT_LEVEL;
+    std::string tests_to_run;
+    bool save_pattern = false;
+    bool build_info = false;
+    bool show_progress = false;
+    bool catch_sys_errors = true;
+    output_format report_format = CLF;
+    output_format log_format = CLF;
+    long memory_leak = 1;
+    int seed = 0;
+    bool fails = false; // init throws bad_lexical_cast
+
+    static parameters read()
+    {
+        parameters p;
+        p.log = rc::log_level();
+        p.no_result_code = rc::no_result_code();
+        p.report = rc::report_level();
+        p.tests_to_run.assign(rc::test_to_run().begin(), rc::test_to_run().size());
+        p.save_pattern = rc::save_pattern();
+        p.build_info = rc::show_build_info();
+        p.show_progress = rc::show_progress();
+        p.catch_sys_errors = rc::catch_sys_errors();
+        p.report_format = rc::report_format();
+        p.log_format = rc::log_format();
+        p.memory_leak = rc::detect_memory_leak();
+        p.seed = rc::random_seed();
+        return p;
+    }
+
+    bool operator==(parameters const& o) const
+    {
+        return log == o.log && no_result_code == o.no_result_code && report == o.report &&
+               tests_to_run == o.tests_to_run && save_pattern == o.save_pattern &&
+               build_info == o.build_info && show_progress == o.show_progress &&
+               catch_sys_errors == o.catch_sys_errors && report_format == o.report_format &&
+               log_format == o.log_format && memory_leak == o.memory_leak && seed == o.seed;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, parameters const& p)
+{
+    return os << "{log " << p.log << ", no_result_code " << p.no_result_code << ", report " << p.report
+              << ", run_test \"" << p.tests_to_run << "\", save_pattern " << p.save_pattern << ", build_info "
+              << p.build_info << ", show_progress " << p.show_progress << ", catch_sys_errors "
+              << p.catch_sys_errors << ", report_format " << p.report_format << ", log_format "
+              << p.log_format << ", memory_leak " << p.memory_leak << ", seed " << p.seed << "}";
+}
+
+// Builds the expected values of a row from the defaults.
+struct expect {
+    parameters p;
+    expect& log(log_level v) { return p.log = v, *this; }
+    expect& no_result_code() { return p.no_result_code = true, *this; }
+    expect& report(report_level v) { return p.report = v, *this; }
+    expect& run_test(std::string v) { return p.tests_to_run = std::move(v), *this; }
+    expect& save_pattern() { return p.save_pattern = true, *this; }
+    expect& build_info() { return p.build_info = true, *this; }
+    expect& show_progress() { return p.show_progress = true, *this; }
+    expect& no_catch_sys_errors() { return p.catch_sys_errors = false, *this; }
+    expect& report_format(output_format v) { return p.report_format = v, *this; }
+    expect& log_format(output_format v) { return p.log_format = v, *this; }
+    expect& memory_leak(long v) { return p.memory_leak = v, *this; }
+    expect& seed(int v) { return p.seed = v, *this; }
+    expect& fails() { return p.fails = true, *this; }
+};
+
+using environment = std::vector<std::pair<char const*, char const*>>;
+using arguments = std::vector<std::string>;
+
+struct row {
+    char const* what;
+    arguments args;      // argv[0] onwards
+    environment env;     // variables set for the row; all others are unset
+    arguments remaining; // argv after init
+    expect expected;
+};
+
+// Each row reads all thirteen parameters; the defaults stand for "absent".
+row const s_rows[] = {
+    {"nothing given", {"t"}, {}, {"t"}, expect()},
+
+    // Flags: compared exactly, with case.
+    {"result code on the command line", {"t", "--result_code=no"}, {}, {"t"}, expect().no_result_code()},
+    {"result code in the environment",
+     {"t"},
+     {{"VARNO_TEST_RESULT_CODE", "no"}},
+     {"t"},
+     expect().no_result_code()},
+    {"result code other text",
+     {"t", "--result_code=NO"},
+     {{"VARNO_TEST_RESULT_CODE", "no"}},
+     {"t"},
+     expect()},
+    {"result code empty", {"t", "--result_code="}, {}, {"t"}, expect()},
+    {"save pattern on the command line", {"t", "--save_pattern=yes"}, {}, {"t"}, expect().save_pattern()},
+    {"save pattern in the environment",
+     {"t"},
+     {{"VARNO_TEST_SAVE_PATTERN", "yes"}},
+     {"t"},
+     expect().save_pattern()},
+    {"save pattern other text", {"t", "--save_pattern=Yes"}, {}, {"t"}, expect()},
+    {"build info on the command line", {"t", "--build_info=yes"}, {}, {"t"}, expect().build_info()},
+    {"build info in the environment",
+     {"t"},
+     {{"VARNO_TEST_BUILD_INFO", "yes"}},
+     {"t"},
+     expect().build_info()},
+    {"build info empty", {"t"}, {{"VARNO_TEST_BUILD_INFO", ""}}, {"t"}, expect()},
+    {"progress on the command line", {"t", "--show_progress=yes"}, {}, {"t"}, expect().show_progress()},
+    {"progress in the environment",
+     {"t"},
+     {{"VARNO_TEST_SHOW_PROGRESS", "yes"}},
+     {"t"},
+     expect().show_progress()},
+    {"progress in upper case", {"t", "--show_progress=YES"}, {}, {"t"}, expect()},
+    {"system errors on the command line",
+     {"t", "--catch_system_errors=no"},
+     {},
+     {"t"},
+     expect().no_catch_sys_errors()},
+    {"system errors in the environment",
+     {"t"},
+     {{"VARNO_TEST_CATCH_SYSTEM_ERRORS", "no"}},
+     {"t"},
+     expect().no_catch_sys_errors()},
+    {"system errors other text", {"t", "--catch_system_errors=No"}, {}, {"t"}, expect()},
+    {"system errors empty",
+     {"t", "--catch_system_errors="},
+     {{"VARNO_TEST_CATCH_SYSTEM_ERRORS", "no"}},
+     {"t"},
+     expect()},
+
+    // The test to run: the text unchanged.
+    {"run test on the command line",
+     {"t", "--run_test=suite/Case 1"},
+     {},
+     {"t"},
+     expect().run_test("suite/Case 1")},
+    {"run test in the environment", {"t"}, {{"VARNO_TESTS_TO_RUN", "a/b"}}, {"t"}, expect().run_test("a/b")},
+    {"run test value holding '='", {"t", "--run_test==x="}, {}, {"t"}, expect().run_test("=x=")},
+    {"run test empty hides the environment",
+     {"t", "--run_test="},
+     {{"VARNO_TESTS_TO_RUN", "a/b"}},
+     {"t"},
+     expect()},
+
+    // The random seed: a whole unsigned decimal number.
+    {"seed on the command line", {"t", "--random=5"}, {}, {"t"}, expect().seed(5)},
+    {"seed in the environment", {"t"}, {{"VARNO_TEST_RANDOM", "7"}}, {"t"}, expect().seed(7)},
+    {"seed 1 asks for a time-based seed", {"t", "--random=1"}, {}, {"t"}, expect().seed(1)},
+    {"seed empty hides the environment", {"t", "--random="}, {{"VARNO_TEST_RANDOM", "9"}}, {"t"}, expect()},
+    {"seed empty in the environment", {"t"}, {{"VARNO_TEST_RANDOM", ""}}, {"t"}, expect()},
+    {"seed largest unsigned seen signed", {"t", "--random=4294967295"}, {}, {"t"}, expect().seed(-1)},
+    {"seed above the largest int seen signed",
+     {"t", "--random=3000000000"},
+     {},
+     {"t"},
+     expect().seed(-1294967296)},
+    {"seed with a trailing letter", {"t", "--random=12a"}, {}, {"t"}, expect().fails()},
+    {"seed with a leading blank", {"t", "--random= 12"}, {}, {"t"}, expect().fails()},
+    {"seed with a trailing blank", {"t"}, {{"VARNO_TEST_RANDOM", "12 "}}, {"t"}, expect().fails()},
+    {"seed not a number", {"t"}, {{"VARNO_TEST_RANDOM", "x"}}, {"t"}, expect().fails()},
+    {"seed beyond unsigned", {"t", "--random=4294967296"}, {}, {"t"}, expect().fails()},
+
+    // Log levels, in any case.
+    {"log level all", {"t", "--log_level=aLl"}, {}, {"t"}, expect().log(log_successful_tests)},
+    {"log level ALL", {"t", "--log_level=ALL"}, {}, {"t"}, expect().log(log_successful_tests)},
+    {"log level success", {"t", "--log_level=Success"}, {}, {"t"}, expect().log(log_successful_tests)},
+    {"log level test_suite", {"t", "--log_level=TEST_suite"}, {}, {"t"}, expect().log(log_test_suites)},
+    {"log level message", {"t"}, {{"VARNO_TEST_LOG_LEVEL", "messagE"}}, {"t"}, expect().log(log_messages)},
+    {"log level warning", {"t", "--log_level=WARNING"}, {}, {"t"}, expect().log(log_warnings)},
+    {"log level error", {"t", "--log_level=error"}, {}, {"t"}, expect().log(log_all_errors)},
+    {"log level cpp_exception",
+     {"t", "--log_level=Cpp_Exception"},
+     {},
+     {"t"},
+     expect().log(log_cpp_exception_errors)},
+    {"log level system_error", {"t", "--log_level=system_ERROR"}, {}, {"t"}, expect().log(log_system_errors)},
+    {"log level fatal_error", {"t", "--log_level=Fatal_error"}, {}, {"t"}, expect().log(log_fatal_errors)},
+    {"log level nothing", {"t", "--log_level=NOTHING"}, {}, {"t"}, expect().log(log_nothing)},
+    {"log level unknown", {"t", "--log_level=verbose"}, {}, {"t"}, expect()},
+    {"log level prefix of a name", {"t", "--log_level=erro"}, {}, {"t"}, expect()},
+    {"log level command line over environment",
+     {"t", "--log_level=error"},
+     {{"VARNO_TEST_LOG_LEVEL", "message"}},
+     {"t"},
+     expect().log(log_all_errors)},
+    {"log level empty hides the environment",
+     {"t", "--log_level="},
+     {{"VARNO_TEST_LOG_LEVEL", "message"}},
+     {"t"},
+     expect()},
+
+    // Report levels, in any case.
+    {"report level confirm",
+     {"t", "--report_level=CONFIRM"},
+     {},
+     {"t"},
+     expect().report(CONFIRMATION_REPORT)},
+    {"report level short",
+     {"t"},
+     {{"VARNO_TEST_REPORT_LEVEL", "Short"}},
+     {"t"},
+     expect().report(SHORT_REPORT)},
+    {"report level detailed", {"t", "--report_level=deTailed"}, {}, {"t"}, expect().report(DETAILED_REPORT)},
+    {"report level no", {"t", "--report_level=No"}, {}, {"t"}, expect().report(NO_REPORT)},
+    {"report level unknown", {"t", "--report_level=long"}, {}, {"t"}, expect()},
+
+    // Formats, in any case; the output format overrides both separate ones when given.
+    {"report format xml", {"t", "--report_format=xml"}, {}, {"t"}, expect().report_format(XML)},
+    {"report format in the environment",
+     {"t"},
+     {{"VARNO_TEST_REPORT_FORMAT", "Xml"}},
+     {"t"},
+     expect().report_format(XML)},
+    {"log format xml", {"t", "--log_format=xMl"}, {}, {"t"}, expect().log_format(XML)},
+    {"log format in the environment",
+     {"t"},
+     {{"VARNO_TEST_LOG_FORMAT", "XML"}},
+     {"t"},
+     expect().log_format(XML)},
+    {"log format hrf", {"t", "--log_format=hrf"}, {{"VARNO_TEST_LOG_FORMAT", "XML"}}, {"t"}, expect()},
+    {"log format clf", {"t", "--log_format=Clf"}, {}, {"t"}, expect()},
+    {"log format unknown", {"t", "--log_format=json"}, {}, {"t"}, expect()},
+    {"output format over the separate ones",
+     {"t", "--output_format=XML", "--log_format=CLF"},
+     {},
+     {"t"},
+     expect().log_format(XML).report_format(XML)},
+    {"output format in the environment",
+     {"t"},
+     {{"VARNO_TEST_OUTPUT_FORMAT", "xml"}},
+     {"t"},
+     expect().log_format(XML).report_format(XML)},
+    {"output format clf resets both",
+     {"t", "--output_format=clf"},
+     {{"VARNO_TEST_LOG_FORMAT", "XML"}, {"VARNO_TEST_REPORT_FORMAT", "XML"}},
+     {"t"},
+     expect()},
+    {"output format empty leaves them alone",
+     {"t", "--output_format=", "--log_format=XML"},
+     {{"VARNO_TEST_OUTPUT_FORMAT", "CLF"}},
+     {"t"},
+     expect().log_format(XML)},
+
+    // Memory leaks: digit arithmetic with an optional minus sign.
+    {"memory leak on the command line", {"t", "--detect_memory_leak=5"}, {}, {"t"}, expect().memory_leak(5)},
+    {"memory leak negative", {"t", "--detect_memory_leak=-5"}, {}, {"t"}, expect().memory_leak(-5)},
+    {"memory leak in the environment",
+     {"t"},
+     {{"VARNO_TEST_DETECT_MEMORY_LEAK", "0"}},
+     {"t"},
+     expect().memory_leak(0)},
+    {"memory leak empty",
+     {"t", "--detect_memory_leak="},
+     {{"VARNO_TEST_DETECT_MEMORY_LEAK", "0"}},
+     {"t"},
+     expect()},
+    {"memory leak unchecked characters",
+     {"t", "--detect_memory_leak=12x"},
+     {},
+     {"t"},
+     expect().memory_leak(12 * 10 + ('x' - '0'))},
+    {"memory leak overlong wraps",
+     {"t", "--detect_memory_leak=99999999999999999999"},
+     {},
+     {"t"},
+     expect().memory_leak(7766279631452241919L)},
+    {"memory leak sign alone", {"t", "--detect_memory_leak=-"}, {}, {"t"}, expect().memory_leak(0)},
+
+    // The argument vector: only "--option=value" is recognised, and only its first occurrence.
+    {"own arguments stay in order",
+     {"t", "--log_level=all", "--run_test=x", "own"},
+     {},
+     {"t", "own"},
+     expect().log(log_successful_tests).run_test("x")},
+    {"a second occurrence stays",
+     {"t", "--log_level=error", "mine", "--log_level=all"},
+     {},
+     {"t", "mine", "--log_level=all"},
+     expect().log(log_all_errors)},
+    {"option name without '=' stays and the environment decides",
+     {"t", "--log_level", "all"},
+     {{"VARNO_TEST_LOG_LEVEL", "warning"}},
+     {"t", "--log_level", "all"},
+     expect().log(log_warnings)},
+    {"option name extended stays",
+     {"t", "--log_levels=all", "-log_level=all", "log_level=all"},
+     {},
+     {"t", "--log_levels=all", "-log_level=all", "log_level=all"},
+     expect()},
+    {"option name in another case stays", {"t", "--LOG_LEVEL=all"}, {}, {"t", "--LOG_LEVEL=all"}, expect()},
+    {"program name never examined", {"--log_level=all"}, {}, {"--log_level=all"}, expect()},
+    {"every parameter at once",
+     {"t", "--result_code=no", "a", "--save_pattern=yes", "--build_info=yes", "--show_progress=yes",
+      "--catch_system_errors=no", "--run_test=r", "--random=3", "b", "--log_level=message",
+      "--report_level=short", "--report_format=XML", "--log_format=XML", "--output_format=CLF",
+      "--detect_memory_leak=-2", "c"},
+     {},
+     {"t", "a", "b", "c"},
+     expect()
+         .no_result_code()
+         .save_pattern()
+         .build_info()
+         .show_progress()
+         .no_catch_sys_errors()
+         .run_test("r")
+         .seed(3)
+         .log(log_messages)
+         .report(SHORT_REPORT)
+         .memory_leak(-2)},
+};
+
+class RuntimeParameters : public ::testing::Test {
+protected:
+    // The row's environment is set on a clean slate; the process's own values come back after.
+    void SetUp() override
+    {
+        for (char const* name : s_variables) {
+            char const* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::make_pair(true, std::string(value))
+                                             : std::make_pair(false, std::string()));
+        }
+        clear_environment();
+    }
+    void TearDown() override
+    {
+        for (auto const& saved : m_saved) {
+            if (saved.second.first)
+                ::setenv(saved.first, saved.second.second.c_str(), 1);
+            else
+                ::unsetenv(saved.first);
+        }
+    }
+
+    static void clear_environment()
+    {
+        for (char const* name : s_variables)
+            ::unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<char const*, std::pair<bool, std::string>>> m_saved;
+};
+
+TEST_F(RuntimeParameters, TableOfArgumentsAndEnvironment)
+{
+    for (row const& r : s_rows) {
+        SCOPED_TRACE(r.what);
+        clear_environment();
+        for (auto const& var : r.env)
+            ::setenv(var.first, var.second, 1);
+
+        // The texts must outlive the checks: run_test() is a view of where its value was found.
+        std::vector<std::string> storage(r.args);
+        std::vector<char*> argv;
+        for (std::string& a : storage)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+
+        if (r.expected.p.fails) {
+            EXPECT_THROW(rc::init(&argc, argv.data()), varno::bad_lexical_cast);
+            continue;
+        }
+        ASSERT_NO_THROW(rc::init(&argc, argv.data()));
+
+        EXPECT_EQ(r.expected.p, parameters::read());
+
+        ASSERT_EQ(static_cast<int>(r.remaining.size()), argc);
+        for (int i = 0; i < argc; ++i)
+            EXPECT_STREQ(r.remaining[std::size_t(i)].c_str(), argv[std::size_t(i)]) << "argv[" << i << "]";
+        EXPECT_EQ(nullptr, argv[std::size_t(argc)]) << "the terminating null entry moves down";
+    }
+}
+
+TEST_F(RuntimeParameters, WithoutArgumentsOnlyTheEnvironmentCounts)
+{
+    ::setenv("VARNO_TEST_LOG_LEVEL", "Warning", 1);
+    ::setenv("VARNO_TESTS_TO_RUN", "from/env", 1);
+    rc::init(nullptr, nullptr);
+    EXPECT_EQ(expect().log(log_warnings).run_test("from/env").p, parameters::read());
+}
+
+TEST_F(RuntimeParameters, BadLexicalCastExplainsItselfAndIsABadCast)
+{
+    ::setenv("VARNO_TEST_RANDOM", "12a", 1);
+    int argc = 1;
+    char program[] = "t";
+    char* argv[] = {program, nullptr};
+    try {
+        rc::init(&argc, argv);
+        FAIL() << "init accepted a seed that does not convert";
+    } catch (std::bad_cast const& e) {
+        EXPECT_NE(nullptr, dynamic_cast<varno::bad_lexical_cast const*>(&e));
+        EXPECT_STREQ("bad lexical cast: source type value could not be interpreted as target", e.what());
+    }
+}
+
+} // namespace
