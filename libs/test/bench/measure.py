@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Measures the built benchmark workloads and prints one table: every figure for Varno.Test,
+GoogleTest, Catch2, doctest and the plain loop, all from this one run, with Varno.Test's ratio to
+the best peer and whether it meets its target.
+
+Instruction counts come from valgrind --tool=callgrind (deterministic, so they repeat), each as the
+difference between a run that does the work N times and a baseline run that does it not at all (or,
+for test cases, a program of one case), divided by N. Wall times of runs and compiles come from
+hyperfine, taken in several rounds that alternate the frameworks so that a change in the machine's
+load during the run falls on all of them alike; the figure is the median of all runs.
+
+Called by run_benchmarks.sh after the build; usable alone on a built tree.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import pathlib
+import re
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+
+PEERS = ("gtest", "catch2", "doctest")
+FRAMEWORKS = ("varno",) + PEERS
+TITLES = {"varno": "Varno.Test", "gtest": "GoogleTest", "catch2": "Catch2", "doctest": "doctest",
+          "plain": "plain loop"}
+
+# Repetitions under callgrind: enough that the per-check figure is exact to well under one
+# instruction, few enough that valgrind finishes in seconds.
+PASSING_CHECKS = 200_000
+FAILING_CHECKS = 2_000
+CASES = 10_000
+
+
+def read_paths(build_dir):
+    env_file = build_dir / "libs" / "test" / "bench" / "bench_paths.env"
+    if not env_file.exists():
+        sys.exit("measure.py: %s not found; build the bench preset first" % env_file)
+    paths = {}
+    for line in env_file.read_text().splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            paths[key] = value
+    return paths
+
+
+class Callgrind:
+    """Counts the instructions of a program run; keeps each profile for callgrind_annotate."""
+
+    def __init__(self, profile_dir):
+        self.profile_dir = profile_dir
+        profile_dir.mkdir(parents=True, exist_ok=True)
+
+    def count(self, program, label, env_extra):
+        out_file = self.profile_dir / ("%s.callgrind" % label)
+        log_file = self.profile_dir / ("%s.log" % label)
+        env = dict(os.environ, **env_extra)
+        cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=%s" % out_file,
+               "--log-file=%s" % log_file, str(program)]
+        subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        match = re.search(r"Collected : (\d+)", log_file.read_text())
+        if not match:
+            raise RuntimeError("callgrind gave no count for %s (see %s)" % (label, log_file))
+        return int(match.group(1))
+
+
+def instruction_figures(bin_dir, callgrind, jobs):
+    """Per-check and per-test-case instruction counts, keyed by (row, framework)."""
+    jobs_list = []  # (row, fw, label, program, env, n)
+
+    def checks(row, workload, fws, n):
+        for fw in fws:
+            program = bin_dir / ("checks_%s" % fw)
+            for reps in (0, n):
+                label = "%s_%s_%d" % (workload, fw, reps)
+                env = {"BENCH_WORKLOAD": workload, "BENCH_N": str(reps)}
+                jobs_list.append((row, fw, label, program, env, reps))
+
+    checks("passing_int_equal", "passing_int_equal", FRAMEWORKS + ("plain",), PASSING_CHECKS)
+    checks("passing_bool", "passing_bool", FRAMEWORKS + ("plain",), PASSING_CHECKS)
+    checks("failing_int_equal", "failing_int_equal", FRAMEWORKS, FAILING_CHECKS)
+    for fw in FRAMEWORKS:
+        jobs_list.append(("test_case", fw, "cases_%s_1" % fw, bin_dir / ("cases1_%s" % fw), {}, 1))
+        jobs_list.append(("test_case", fw, "cases_%s_%d" % (fw, CASES), bin_dir / ("cases10k_%s" % fw), {},
+                          CASES))
+
+    counts = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        futures = {pool.submit(callgrind.count, program, label, env): (row, fw, reps)
+                   for row, fw, label, program, env, reps in jobs_list}
+        for future in concurrent.futures.as_completed(futures):
+            counts[futures[future]] = future.result()
+
+    figures = {}
+    for (row, fw, reps), value in counts.items():
+        if row == "test_case":
+            if reps == CASES:
+                figures[(row, fw)] = (value - counts[(row, fw, 1)]) / (CASES - 1)
+        elif reps != 0:
+            figures[(row, fw)] = (value - counts[(row, fw, 0)]) / reps
+    return figures
+
+
+def hyperfine_medians(commands, rounds, runs, warmup, work_dir):
+    """The median wall time in seconds of each named command, over `rounds` hyperfine calls that
+    each run every command `runs` times."""
+    times = {name: [] for name in commands}
+    names = list(commands)
+    for r in range(rounds):
+        # Each round starts with another framework, so none is always first after a pause.
+        order = names[r % len(names):] + names[:r % len(names)]
+        export = work_dir / ("hyperfine_%d.json" % r)
+        cmd = ["hyperfine", "-N", "--style", "none", "--warmup", str(warmup), "--runs", str(runs),
+               "--export-json", str(export)]
+        for name in order:
+            cmd += ["-n", name, commands[name]]
+        subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        for result in json.loads(export.read_text())["results"]:
+            times[result["command"]].extend(result["times"])
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def wall_figures(bin_dir, args, work_dir):
+    commands = {fw: shlex.quote(str(bin_dir / ("cases10k_%s" % fw))) for fw in FRAMEWORKS}
+    medians = hyperfine_medians(commands, args.rounds, args.run_runs, 2, work_dir)
+    return {("wall", fw): value * 1000.0 for fw, value in medians.items()}
+
+
+def compile_figures(paths, args, work_dir):
+    gen = pathlib.Path(paths["VARNO_BENCH_GENERATED"]) / "compile"
+    includes = ["-I" + paths["VARNO_BENCH_SOURCE_ROOT"], "-I" + paths["VARNO_BENCH_CATCH2_INCLUDE"],
+                "-I" + paths["VARNO_BENCH_DOCTEST_INCLUDE"]]
+    figures = {}
+    for row, source, level in (("compile_O0", "100x10", "-O0"), ("compile_O2", "100x10", "-O2"),
+                               ("compile_trivial", "trivial", "-O0")):
+        commands = {}
+        for fw in FRAMEWORKS:
+            cmd = [paths["VARNO_BENCH_CXX"], "-std=c++17", level] + includes + \
+                  ["-c", str(gen / ("%s_%s.cpp" % (fw, source))), "-o", os.devnull]
+            # A source that does not compile would be timed as a fast failure: refuse it instead.
+            subprocess.run(cmd, check=True)
+            commands[fw] = " ".join(shlex.quote(c) for c in cmd)
+        medians = hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir)
+        for fw, value in medians.items():
+            figures[(row, fw)] = value
+    return figures
+
+
+# The rows of the table: key, title, unit, and Varno.Test's target as (text, test of the figures).
+def best_peer(fig, row):
+    return min(fig[(row, p)] for p in PEERS)
+
+
+ROWS = [
+    ("passing_int_equal", "passing integer equality check", "instr",
+     ("≤ GoogleTest and ≤ 3× plain loop",
+      lambda f, r: f[(r, "varno")] <= f[(r, "gtest")] and f[(r, "varno")] <= 3 * f[(r, "plain")])),
+    ("passing_bool", "passing boolean check", "instr",
+     ("≤ 2× GoogleTest", lambda f, r: f[(r, "varno")] <= 2 * f[(r, "gtest")])),
+    ("test_case", "one test case with one check (10,000 cases)", "instr",
+     ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
+    ("failing_int_equal", "failing equality check, output to /dev/null", "instr",
+     ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("wall", "wall time of 10,000 such test cases", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("compile_O0", "compile a file of 100 cases × 10 checks, -O0", "s",
+     ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("compile_O2", "compile the same file, -O2", "s",
+     ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("compile_trivial", "compile a file with one trivial test, -O0", "s",
+     ("≤ 5× doctest", lambda f, r: f[(r, "varno")] <= 5 * f[(r, "doctest")])),
+]
+
+
+def show(value, unit):
+    if value is None:
+        return "—"
+    if unit == "instr":
+        return "{:,}".format(round(value))
+    if unit == "ms":
+        return "%.0f ms" % value
+    return "%.2f s" % value
+
+
+def table(figures):
+    head = ["Work"] + [TITLES[fw] for fw in FRAMEWORKS] + [TITLES["plain"], "Varno / best peer", "target",
+                                                           "met"]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for row, title, unit, (target, met) in ROWS:
+        if (row, "varno") not in figures:
+            continue
+        cells = [title] + [show(figures.get((row, fw)), unit) for fw in FRAMEWORKS + ("plain",)]
+        cells.append("%.2f" % (figures[(row, "varno")] / best_peer(figures, row)))
+        cells += [target, "yes" if met(figures, row) else "**no**"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", type=pathlib.Path, required=True)
+    parser.add_argument("--rounds", type=int, default=3, help="hyperfine rounds (default 3)")
+    parser.add_argument("--run-runs", type=int, default=10, help="runs of each program per round")
+    parser.add_argument("--compile-runs", type=int, default=3, help="compiles of each file per round")
+    parser.add_argument("--skip-compile", action="store_true", help="leave out the compile times")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1, help="parallel callgrind runs")
+    args = parser.parse_args()
+
+    build_dir = args.build_dir.resolve()
+    paths = read_paths(build_dir)
+    bin_dir = pathlib.Path(paths["VARNO_BENCH_BIN"])
+    results_dir = build_dir / "libs" / "test" / "bench" / "results"
+    results_dir.mkdir(parents=True, exist_ok=True)
+
+    print("counting instructions with callgrind ...", file=sys.stderr)
+    figures = instruction_figures(bin_dir, Callgrind(results_dir / "callgrind"), args.jobs)
+    with tempfile.TemporaryDirectory() as work:
+        work_dir = pathlib.Path(work)
+        print("timing 10,000 test cases with hyperfine ...", file=sys.stderr)
+        figures.update(wall_figures(bin_dir, args, work_dir))
+        if not args.skip_compile:
+            print("timing compiles with hyperfine ...", file=sys.stderr)
+            figures.update(compile_figures(paths, args, work_dir))
+
+    (results_dir / "figures.json").write_text(
+        json.dumps({"%s/%s" % key: value for key, value in sorted(figures.items())}, indent=1) + "\n")
+    print(table(figures))
+    print("\n(instructions per assertion or per test case, callgrind, g++ -O2; times are medians of "
+          "%d rounds on this machine and hold only as ratios within one run; callgrind profiles in %s)"
+          % (args.rounds, results_dir / "callgrind"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Benchmarks Varno.Test against GoogleTest, Catch2 and doctest, from a fresh clone in one command:
+# installs the missing tools (Debian packages), builds the "bench" preset, measures, and prints
+# one table with every figure and Varno.Test's ratio to the best peer.
+#
+#   libs/test/bench/run_benchmarks.sh [--build-dir DIR] [--micro] [measure.py options...]
+#
+# --build-dir DIR  build there instead of the preset's build/bench
+# --micro          also run the Google Benchmark microbenchmarks of the library's hot paths
+# Other options go to measure.py (--rounds, --run-runs, --compile-runs, --skip-compile, --jobs).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+build_dir="$root/build/bench"
+micro=0
+measure_args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build-dir) build_dir="$(realpath -m "$2")"; shift 2 ;;
+        --micro) micro=1; shift ;;
+        *) measure_args+=("$1"); shift ;;
+    esac
+done
+
+# Install only what is missing; apt-get needs root, as on the project's machines.
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v python3 >/dev/null || need+=(python3)
+command -v valgrind >/dev/null || need+=(valgrind)
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/catch2/catch.hpp ] || need+=(catch2)
+[ -f /usr/include/doctest/doctest.h ] || need+=(doctest-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+cd "$root"
+cmake --preset bench -B "$build_dir" >/dev/null
+cmake --build "$build_dir" --target bench_workloads
+python3 "$here/measure.py" --build-dir "$build_dir" "${measure_args[@]}"
+if [ "$micro" = 1 ]; then
+    "$build_dir/libs/test/bench/bin/varno_microbench"
+fi
