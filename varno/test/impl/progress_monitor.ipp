@@ -27,6 +27,14 @@ progress_monitor_impl& s_pm_impl()
     return the_inst;
 }
 
+// The bar that may still move: a bar that has reached its end (normally, or completed after an
+// abort) stays as it is, even if the run reports the aborted test case's finish afterwards.
+progress_display* open_bar()
+{
+    progress_display* const bar = s_pm_impl().m_progress_display.get();
+    return bar && bar->count() < bar->expected_count() ? bar : nullptr;
+}
+
 } // namespace
 
 void progress_monitor_t::test_start(counter_t test_cases_amount)
@@ -40,11 +48,10 @@ void progress_monitor_t::test_start(counter_t test_cases_amount)
 void progress_monitor_t::test_finish() {}
 
 // A stopped run completes its bar, so that the terminal is never left in the middle of one: the
-// stars still missing are written and the line ends. A bar that has already ended stays as it is.
+// stars still missing are written and the line ends.
 void progress_monitor_t::test_aborted()
 {
-    progress_display* const bar = s_pm_impl().m_progress_display.get();
-    if (bar && bar->count() < bar->expected_count())
+    if (progress_display* const bar = open_bar())
         *bar += bar->expected_count() - bar->count();
 }
 
@@ -52,20 +59,23 @@ void progress_monitor_t::test_unit_start(test_unit const&) {}
 
 void progress_monitor_t::test_unit_finish(test_unit const& tu, unsigned long)
 {
-    progress_display* const bar = s_pm_impl().m_progress_display.get();
-    if (bar && tu.p_type == tut_case)
+    if (tu.p_type != tut_case)
+        return;
+    if (progress_display* const bar = open_bar())
         ++*bar;
 }
 
 void progress_monitor_t::test_unit_skipped(test_unit const& tu)
 {
-    progress_display* const bar = s_pm_impl().m_progress_display.get();
+    progress_display* const bar = open_bar();
     if (!bar)
         return;
 
     test_case_counter tcc;
     traverse_test_tree(tu, tcc);
-    *bar += tcc.m_count;
+    // Adding nothing would still draw a star.
+    if (tcc.m_count != 0)
+        *bar += tcc.m_count;
 }
 
 void progress_monitor_t::test_unit_aborted(test_unit const&) {}
