@@ -69,6 +69,10 @@ function(varno_discover_tests target)
     math(EXPR calls "${calls} + 1")
     set_property(TARGET ${target} PROPERTY VARNO_DISCOVERY_CALLS ${calls})
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_varno_${calls}")
+    set(placeholder "${target}_NOT_BUILT")
+    if(calls GREATER 1)
+        string(APPEND placeholder "_${calls}")
+    endif()
 
     # Multi-configuration generators build and test each configuration on its own.
     get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
@@ -99,7 +103,13 @@ function(varno_discover_tests target)
         set(value "")
     endif()
     string(APPEND params "set(VARNO_DISCOVERY_EMULATOR ${value})\n")
-    _varno_bracket_list(value arg_EXTRA_ARGS)
+    # Each argument as one list element, even when it holds a semicolon.
+    set(value "")
+    foreach(item IN LISTS arg_EXTRA_ARGS)
+        string(REPLACE ";" "\\;" item "${item}")
+        _varno_bracket(quoted "${item}")
+        string(APPEND value " ${quoted}")
+    endforeach()
     string(APPEND params "set(VARNO_DISCOVERY_EXTRA_ARGS${value})\n")
     set(index 0)
     set(pending_name "")
@@ -128,8 +138,9 @@ function(varno_discover_tests target)
         set(refresh "")
     else()
         set(refresh
-            "    if(NOT EXISTS \"\${VARNO_DISCOVERY_TESTS_FILE}\" OR\n"
-            "       \"\${VARNO_DISCOVERY_EXECUTABLE}\" IS_NEWER_THAN \"\${VARNO_DISCOVERY_TESTS_FILE}\")\n"
+            "    if(EXISTS \"\${VARNO_DISCOVERY_EXECUTABLE}\" AND\n"
+            "       (NOT EXISTS \"\${VARNO_DISCOVERY_TESTS_FILE}\" OR\n"
+            "        \"\${VARNO_DISCOVERY_EXECUTABLE}\" IS_NEWER_THAN \"\${VARNO_DISCOVERY_TESTS_FILE}\"))\n"
             "        include(\"${_VARNO_ADD_TESTS_SCRIPT}\")\n"
             "    endif()\n")
         string(JOIN "" refresh ${refresh})
@@ -147,7 +158,7 @@ function(varno_discover_tests target)
         "if(EXISTS \"\${VARNO_DISCOVERY_PARAMS}\" AND EXISTS \"\${VARNO_DISCOVERY_TESTS_FILE}\")\n"
         "    include(\"\${VARNO_DISCOVERY_TESTS_FILE}\")\n"
         "else()\n"
-        "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "    add_test(${placeholder} ${placeholder})\n"
         "endif()\n"
         "unset(VARNO_DISCOVERY_PARAMS)\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
