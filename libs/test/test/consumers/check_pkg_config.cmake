@@ -1,0 +1,45 @@
+# Builds a test program with the flags pkg-config gives for the installed package and the
+# compiler alone, then runs it: its listing and its run.
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    set(run_result "${result}" PARENT_SCOPE)
+    set(run_output "${output}" PARENT_SCOPE)
+    set(run_errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# Only the installed package's directory is searched, so nothing else on the machine can stand in.
+set(pkg_config "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${VARNO_PREFIX}/${VARNO_PKGCONFIGDIR}"
+    --unset=PKG_CONFIG_PATH "${VARNO_PKG_CONFIG}")
+run(${pkg_config} --cflags --libs varno-unit-test-framework)
+if(NOT run_result EQUAL 0)
+    message(FATAL_ERROR "pkg-config failed (${run_result}): ${run_errors}")
+endif()
+string(STRIP "${run_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${pkg_config} --variable=libdir varno-unit-test-framework)
+string(STRIP "${run_output}" libdir)
+get_filename_component(libdir "${libdir}" REALPATH)
+if(NOT EXISTS "${libdir}/libvarno_unit_test_framework.so")
+    message(FATAL_ERROR "pkg-config's libdir ${libdir} does not hold the library")
+endif()
+
+file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
+file(MAKE_DIRECTORY "${VARNO_BINARY_DIR}")
+separate_arguments(cxx_flags UNIX_COMMAND "${VARNO_CXX_FLAGS}")
+separate_arguments(linker_flags UNIX_COMMAND "${VARNO_EXE_LINKER_FLAGS}")
+set(program "${VARNO_BINARY_DIR}/plain")
+run("${VARNO_CXX_COMPILER}" -std=c++17 ${cxx_flags} "${VARNO_SOURCE}" ${flags} ${linker_flags}
+    "-Wl,-rpath,${libdir}" -o "${program}")
+if(NOT run_result EQUAL 0)
+    message(FATAL_ERROR "compiling with the pkg-config flags failed:\n${run_output}${run_errors}")
+endif()
+
+run("${program}" --list_content)
+if(NOT run_result EQUAL 0 OR NOT run_output STREQUAL "vectors/\n    grows\n")
+    message(FATAL_ERROR "unexpected listing (${run_result}):\n${run_output}${run_errors}")
+endif()
+run("${program}")
+if(NOT run_result EQUAL 0 OR NOT run_errors MATCHES "No errors detected")
+    message(FATAL_ERROR "unexpected run (${run_result}):\n${run_output}${run_errors}")
+endif()
+message(STATUS "built with pkg-config flags: ${flags}")
