@@ -5,6 +5,7 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/predicate_result.hpp>
+#include <varno/test/print_log_value.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 #include <varno/test/utils/wrap_stringstream.hpp>
 
@@ -30,9 +31,28 @@ enum check_type {
     CHECK_EQUAL_COLL = 9
 };
 
-// The variadic arguments are all `char const*`, as the check type fixes them.
-VARNO_TEST_DECL void check_impl(predicate_result const& pr, wrap_stringstream& check_descr, const_string file_name,
-                                std::size_t line_num, tool_level tl, check_type ct, std::size_t num_of_args, ...);
+// Reports one check: counts its outcome, writes its log entry and, for a failed requirement,
+// abandons the test case by throwing execution_aborted. The variadic arguments are all
+// `char const*`, as the check type fixes them; a null one reads as an empty text.
+VARNO_TEST_DECL void check_impl(predicate_result const& pr, wrap_stringstream& check_descr,
+                                const_string file_name, std::size_t line_num, tool_level tl, check_type ct,
+                                std::size_t num_of_args, ...);
+
+// The same report for callers that hold the description as text and the variadic texts in an
+// array, in the order check_impl takes them (null array or entries read as empty texts).
+VARNO_TEST_DECL void check_impl_args(predicate_result const& pr, const_string check_descr,
+                                     const_string file_name, std::size_t line_num, tool_level tl,
+                                     check_type ct, std::size_t num_of_args, char const* const* args);
+
+// Whether the log would show the entry of a check with this outcome: the assertion forms compose
+// descriptions and format operand values only then.
+VARNO_TEST_DECL bool entry_is_logged(bool passed, tool_level tl, check_type ct);
+
+// Reports a check whose entry the log would not show, without any text, and returns true (the
+// outcome still counts and a failed requirement still aborts). Returns false and does nothing
+// when the entry would be shown: the caller then composes the texts and reports the check.
+VARNO_TEST_DECL bool report_unless_logged(predicate_result const& pr, const_string file_name,
+                                          std::size_t line_num, tool_level tl, check_type ct);
 
 VARNO_TEST_DECL predicate_result equal_impl(char const* left, char const* right);
 VARNO_TEST_DECL predicate_result equal_impl(wchar_t const* left, wchar_t const* right);

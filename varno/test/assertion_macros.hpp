@@ -1,0 +1,458 @@
+// The assertion macros (VARNO_WARN..., VARNO_CHECK..., VARNO_REQUIRE... and the messages) and the
+// function templates they expand to. Each check evaluates its operands once; a pass is counted
+// through the fast path when nothing else can come of it, and descriptions and operand values are
+// composed only when the log would show the entry.
+#ifndef VARNO_TEST_ASSERTION_MACROS_HPP
+#define VARNO_TEST_ASSERTION_MACROS_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/floating_point_comparison.hpp>
+#include <varno/test/predicate_result.hpp>
+#include <varno/test/print_log_value.hpp>
+#include <varno/test/test_tools.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
+#include <varno/test/utils/wrap_stringstream.hpp>
+
+#include <climits>
+#include <cstddef>
+#include <ostream>
+#include <type_traits>
+
+namespace varno {
+namespace test_tools {
+namespace tt_detail {
+
+using unit_test::ut_detail::fast_pass;
+
+// The outcome of a predicate: a predicate_result as it is (with its message), anything else by
+// its truth value.
+inline predicate_result const& as_result(predicate_result const& pr)
+{
+    return pr;
+}
+template <typename Predicate> inline bool as_result(Predicate const& p)
+{
+    return !!p;
+}
+
+// True when the check is settled without composing any text: a pass counted the cheap way, or a
+// check whose entry the log would not show.
+inline bool settled_without_text(predicate_result const& pr, tool_level tl, check_type ct, char const* file,
+                                 std::size_t line)
+{
+    return fast_pass(pr.p_predicate_value) || report_unless_logged(pr, file, line, tl, ct);
+}
+
+// The source texts of a check's operands, in order (unused entries are null).
+struct arg_descriptions {
+    static std::size_t const max_args = 9;
+    char const* names[max_args];
+};
+
+// ---- VARNO_L(P)
+
+template <typename Predicate>
+inline void check_pred(tool_level tl, Predicate const& p, char const* descr, char const* file,
+                       std::size_t line)
+{
+    if (!fast_pass(!!p))
+        check_impl_args(as_result(p), descr, file, line, tl, CHECK_PRED, 0, nullptr);
+}
+
+// ---- VARNO_L_EQUAL(L, R)
+
+template <typename T, typename CharT>
+using is_c_string = std::integral_constant<bool, std::is_same<std::decay_t<T>, CharT*>::value ||
+                                                     std::is_same<std::decay_t<T>, CharT const*>::value>;
+
+// Equality as the assertion tools see it: C strings (narrow or wide) compare by their characters.
+template <typename Left, typename Right> inline bool equal_values(Left const& left, Right const& right)
+{
+    if constexpr (is_c_string<Left, char>::value && is_c_string<Right, char>::value)
+        return equal_impl(left, right).p_predicate_value;
+    else if constexpr (is_c_string<Left, wchar_t>::value && is_c_string<Right, wchar_t>::value)
+        return equal_impl(left, right).p_predicate_value;
+    else
+        return static_cast<bool>(left == right);
+}
+
+template <typename Left, typename Right>
+void report_equal(bool passed, tool_level tl, Left const& left, Right const& right, char const* left_descr,
+                  char const* right_descr, char const* file, std::size_t line)
+{
+    char const* args[4] = {left_descr, nullptr, right_descr, nullptr};
+    // A passed entry shows no values.
+    if (passed || !entry_is_logged(false, tl, CHECK_EQUAL))
+        return check_impl_args(passed, const_string(), file, line, tl, CHECK_EQUAL, 0, args);
+    operand_texts values;
+    values << left << right;
+    args[1] = values[0];
+    args[3] = values[1];
+    check_impl_args(false, const_string(), file, line, tl, CHECK_EQUAL, 0, args);
+}
+
+template <typename Left, typename Right>
+inline void check_equal(tool_level tl, Left const& left, Right const& right, char const* left_descr,
+                        char const* right_descr, char const* file, std::size_t line)
+{
+    bool const passed = equal_values(left, right);
+    if (!fast_pass(passed))
+        report_equal(passed, tl, left, right, left_descr, right_descr, file, line);
+}
+
+// ---- VARNO_L_CLOSE(L, R, tolerance_percent) and VARNO_L_SMALL(V, tolerance)
+
+template <typename Left, typename Right, typename Tolerance>
+void report_close(bool passed, tool_level tl, Left const& left, Right const& right,
+                  Tolerance const& tolerance, char const* left_descr, char const* right_descr,
+                  char const* toler_descr, char const* file, std::size_t line)
+{
+    if (report_unless_logged(passed, file, line, tl, CHECK_CLOSE))
+        return;
+    operand_texts values;
+    values << left << right << tolerance;
+    char const* args[6] = {left_descr, values[0], right_descr, values[1], toler_descr, values[2]};
+    check_impl_args(passed, const_string(), file, line, tl, CHECK_CLOSE, 0, args);
+}
+
+template <typename Left, typename Right, typename Tolerance>
+inline void check_close(tool_level tl, Left const& left, Right const& right, Tolerance const& tolerance,
+                        char const* left_descr, char const* right_descr, char const* toler_descr,
+                        char const* file, std::size_t line)
+{
+    bool const passed = check_is_close(left, right, tolerance);
+    if (!fast_pass(passed))
+        report_close(passed, tl, left, right, tolerance, left_descr, right_descr, toler_descr, file, line);
+}
+
+template <typename Value, typename Tolerance>
+void report_small(bool passed, tool_level tl, Value const& value, Tolerance const& tolerance,
+                  char const* value_descr, char const* toler_descr, char const* file, std::size_t line)
+{
+    if (report_unless_logged(passed, file, line, tl, CHECK_SMALL))
+        return;
+    operand_texts values;
+    values << value << tolerance;
+    char const* args[4] = {value_descr, values[0], toler_descr, values[1]};
+    check_impl_args(passed, const_string(), file, line, tl, CHECK_SMALL, 0, args);
+}
+
+template <typename Value, typename Tolerance>
+inline void check_small(tool_level tl, Value const& value, Tolerance const& tolerance,
+                        char const* value_descr, char const* toler_descr, char const* file, std::size_t line)
+{
+    bool const passed = check_is_small(value, tolerance);
+    if (!fast_pass(passed))
+        report_small(passed, tl, value, tolerance, value_descr, toler_descr, file, line);
+}
+
+// ---- VARNO_L_BITWISE_EQUAL(L, R)
+
+// The bits of an integer or enumerator, limited to its own width.
+template <typename T> inline unsigned long long bit_pattern(T const& v)
+{
+    static_assert(std::is_integral<T>::value || std::is_enum<T>::value, "bitwise comparison takes integers");
+    static_assert(sizeof(T) <= sizeof(unsigned long long),
+                  "bitwise comparison takes at most 64-bit integers");
+    unsigned long long const all = static_cast<unsigned long long>(v);
+    if constexpr (sizeof(T) < sizeof(unsigned long long))
+        return all & ((1ull << (sizeof(T) * CHAR_BIT)) - 1);
+    else
+        return all;
+}
+
+// The predicate's message names the differing bit positions (0 is the least significant bit)
+// and, when the operands' widths differ, both widths.
+VARNO_TEST_DECL void describe_bit_mismatch(predicate_result& pr, unsigned long long left,
+                                           std::size_t left_bits, unsigned long long right,
+                                           std::size_t right_bits);
+
+template <typename Left, typename Right>
+inline void check_bitwise_equal(tool_level tl, Left const& left, Right const& right, char const* left_descr,
+                                char const* right_descr, char const* file, std::size_t line)
+{
+    bool const passed = sizeof(Left) == sizeof(Right) && bit_pattern(left) == bit_pattern(right);
+    if (fast_pass(passed))
+        return;
+    predicate_result pr(passed);
+    if (report_unless_logged(pr, file, line, tl, CHECK_BITWISE_EQUAL))
+        return;
+    if (!passed)
+        describe_bit_mismatch(pr, bit_pattern(left), sizeof(Left) * CHAR_BIT, bit_pattern(right),
+                              sizeof(Right) * CHAR_BIT);
+    char const* args[2] = {left_descr, right_descr};
+    check_impl_args(pr, const_string(), file, line, tl, CHECK_BITWISE_EQUAL, 0, args);
+}
+
+// ---- VARNO_L_PREDICATE(P, (a, b, ...))
+
+template <typename... Args>
+void report_predicate(predicate_result const& pr, tool_level tl, char const* pred_descr,
+                      arg_descriptions const& descrs, char const* file, std::size_t line, Args const&... args)
+{
+    std::size_t const count = sizeof...(Args);
+    static_assert(count <= arg_descriptions::max_args, "too many predicate arguments");
+    char const* texts[2 * count + 1] = {};
+    for (std::size_t i = 0; i < count; ++i)
+        texts[2 * i] = descrs.names[i];
+    // A passed entry shows no values.
+    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_PRED_WITH_ARGS))
+        return check_impl_args(pr, pred_descr, file, line, tl, CHECK_PRED_WITH_ARGS, count, texts);
+    operand_texts values;
+    (void)(values << ... << args);
+    for (std::size_t i = 0; i < count; ++i)
+        texts[2 * i + 1] = values[i];
+    check_impl_args(pr, pred_descr, file, line, tl, CHECK_PRED_WITH_ARGS, count, texts);
+}
+
+template <typename Predicate, typename... Args>
+inline void check_predicate(tool_level tl, char const* pred_descr, arg_descriptions const& descrs,
+                            char const* file, std::size_t line, Predicate&& pred, Args&&... args)
+{
+    auto&& outcome = pred(args...);
+    if (!fast_pass(!!outcome))
+        report_predicate(as_result(outcome), tl, pred_descr, descrs, file, line, args...);
+}
+
+// ---- VARNO_L_EQUAL_COLLECTIONS(left_begin, left_end, right_begin, right_end)
+
+// Goes on from the first mismatch at `pos`; the predicate's message names every mismatching
+// position with both values and, when the lengths differ, both lengths.
+template <typename LeftIter, typename LeftEnd, typename RightIter, typename RightEnd>
+void report_collection_mismatch(tool_level tl, std::size_t pos, LeftIter left, LeftEnd left_end,
+                                RightIter right, RightEnd right_end, arg_descriptions const& descrs,
+                                char const* file, std::size_t line)
+{
+    predicate_result pr(false);
+    if (report_unless_logged(pr, file, line, tl, CHECK_EQUAL_COLL))
+        return;
+    std::ostream& msg = pr.message().stream();
+    char const* separator = "";
+    for (; left != left_end && right != right_end; ++left, ++right, ++pos) {
+        if (equal_values(*left, *right))
+            continue;
+        msg << separator << "mismatch at position " << pos << " [";
+        print_value_clean(msg, *left);
+        msg << " != ";
+        print_value_clean(msg, *right);
+        msg << ']';
+        separator = "; ";
+    }
+    if (left != left_end || right != right_end) {
+        std::size_t left_size = pos;
+        std::size_t right_size = pos;
+        for (; left != left_end; ++left)
+            ++left_size;
+        for (; right != right_end; ++right)
+            ++right_size;
+        msg << separator << "sizes differ [" << left_size << " != " << right_size << ']';
+    }
+    check_impl_args(pr, const_string(), file, line, tl, CHECK_EQUAL_COLL, 0, descrs.names);
+}
+
+template <typename LeftIter, typename LeftEnd, typename RightIter, typename RightEnd>
+inline void check_equal_collections(tool_level tl, LeftIter left, LeftEnd left_end, RightIter right,
+                                    RightEnd right_end, arg_descriptions const& descrs, char const* file,
+                                    std::size_t line)
+{
+    std::size_t pos = 0;
+    for (; left != left_end && right != right_end; ++left, ++right, ++pos) {
+        if (!equal_values(*left, *right))
+            return report_collection_mismatch(tl, pos, left, left_end, right, right_end, descrs, file, line);
+    }
+    if (left != left_end || right != right_end)
+        return report_collection_mismatch(tl, pos, left, left_end, right, right_end, descrs, file, line);
+    if (!fast_pass(true))
+        check_impl_args(true, const_string(), file, line, tl, CHECK_EQUAL_COLL, 0, descrs.names);
+}
+
+// ---- VARNO_L_NO_THROW(S)
+
+// Reports the exception being handled as a failed VARNO_L_NO_THROW; must be called inside a
+// catch handler. The entry names the statement and, for a std::exception, its what().
+VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* statement, char const* file,
+                                                 std::size_t line);
+
+} // namespace tt_detail
+} // namespace test_tools
+} // namespace varno
+
+// ---- Preprocessor helpers
+
+#define VARNO_TEST_PP_CAT_(a, b) a##b
+#define VARNO_TEST_PP_CAT(a, b) VARNO_TEST_PP_CAT_(a, b)
+#define VARNO_TEST_PP_STRINGIZE_(...) #__VA_ARGS__
+#define VARNO_TEST_PP_STRINGIZE(...) VARNO_TEST_PP_STRINGIZE_(__VA_ARGS__)
+#define VARNO_TEST_PP_IDENTITY(...) __VA_ARGS__
+
+// The number of arguments, 1 to 9.
+#define VARNO_TEST_PP_NARGS(...) VARNO_TEST_PP_NARGS_(__VA_ARGS__, 9, 8, 7, 6, 5, 4, 3, 2, 1, )
+#define VARNO_TEST_PP_NARGS_(a1, a2, a3, a4, a5, a6, a7, a8, a9, n, ...) n
+
+// Each argument stringized: (a, b) gives "a", "b".
+#define VARNO_TEST_PP_STRINGIZE_EACH(...)                                                                    \
+    VARNO_TEST_PP_CAT(VARNO_TEST_PP_STRINGIZE_EACH_, VARNO_TEST_PP_NARGS(__VA_ARGS__))(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_1(a) #a
+#define VARNO_TEST_PP_STRINGIZE_EACH_2(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_1(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_3(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_2(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_4(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_3(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_5(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_4(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_6(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_5(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_7(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_6(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_8(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_7(__VA_ARGS__)
+#define VARNO_TEST_PP_STRINGIZE_EACH_9(a, ...) #a, VARNO_TEST_PP_STRINGIZE_EACH_8(__VA_ARGS__)
+
+#define VARNO_TEST_TT_ ::varno::test_tools::tt_detail
+
+// ---- The shapes of the checks, parameterised by tool level
+
+#define VARNO_TEST_TOOL_PRED_(TL, P, PD)                                                                     \
+    VARNO_TEST_TT_::check_pred(VARNO_TEST_TT_::TL, P, PD, __FILE__, __LINE__)
+
+// A check whose description is the message M (a << chain), composed only when the log shows it.
+#define VARNO_TEST_TOOL_MESSAGE_(TL, CT, P, M)                                                               \
+    do {                                                                                                     \
+        ::varno::test_tools::predicate_result const varno_test_result_ = VARNO_TEST_TT_::as_result(P);       \
+        if (VARNO_TEST_TT_::settled_without_text(varno_test_result_, VARNO_TEST_TT_::TL, VARNO_TEST_TT_::CT, \
+                                                 __FILE__, __LINE__))                                        \
+            break;                                                                                           \
+        ::varno::wrap_stringstream varno_test_descr_;                                                        \
+        varno_test_descr_ << M;                                                                              \
+        VARNO_TEST_TT_::check_impl(varno_test_result_, varno_test_descr_, __FILE__, __LINE__,                \
+                                   VARNO_TEST_TT_::TL, VARNO_TEST_TT_::CT, 0);                               \
+    } while (false)
+
+#define VARNO_TEST_TOOL_EQUAL_(TL, L, R, LD, RD)                                                             \
+    VARNO_TEST_TT_::check_equal(VARNO_TEST_TT_::TL, (L), (R), LD, RD, __FILE__, __LINE__)
+
+#define VARNO_TEST_TOOL_CLOSE_(TL, L, R, T, LD, RD, TD)                                                      \
+    VARNO_TEST_TT_::check_close(VARNO_TEST_TT_::TL, (L), (R), (T), LD, RD, TD, __FILE__, __LINE__)
+
+#define VARNO_TEST_TOOL_SMALL_(TL, V, T, VD, TD)                                                             \
+    VARNO_TEST_TT_::check_small(VARNO_TEST_TT_::TL, (V), (T), VD, TD, __FILE__, __LINE__)
+
+#define VARNO_TEST_TOOL_BITWISE_EQUAL_(TL, L, R, LD, RD)                                                     \
+    VARNO_TEST_TT_::check_bitwise_equal(VARNO_TEST_TT_::TL, (L), (R), LD, RD, __FILE__, __LINE__)
+
+#define VARNO_TEST_TOOL_PREDICATE_(TL, P, ARGS, PD)                                                          \
+    VARNO_TEST_TT_::check_predicate(VARNO_TEST_TT_::TL, PD,                                                  \
+                                    VARNO_TEST_TT_::arg_descriptions{{VARNO_TEST_PP_STRINGIZE_EACH ARGS}},   \
+                                    __FILE__, __LINE__, P, VARNO_TEST_PP_IDENTITY ARGS)
+
+#define VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(TL, LB, LE, RB, RE, ...)                                          \
+    VARNO_TEST_TT_::check_equal_collections(VARNO_TEST_TT_::TL, (LB), (LE), (RB), (RE),                      \
+                                            VARNO_TEST_TT_::arg_descriptions{{__VA_ARGS__}}, __FILE__,       \
+                                            __LINE__)
+
+#define VARNO_TEST_TOOL_THROW_(TL, S, E, ED)                                                                 \
+    do {                                                                                                     \
+        bool varno_test_thrown_ = false;                                                                     \
+        try {                                                                                                \
+            S;                                                                                               \
+        } catch (E const&) {                                                                                 \
+            varno_test_thrown_ = true;                                                                       \
+        }                                                                                                    \
+        VARNO_TEST_TOOL_MESSAGE_(                                                                            \
+            TL, CHECK_MSG, varno_test_thrown_,                                                               \
+            (varno_test_thrown_ ? "exception " ED " is thrown" : "exception " ED " is expected"));           \
+    } while (false)
+
+#define VARNO_TEST_TOOL_NO_THROW_(TL, S, SD)                                                                 \
+    do {                                                                                                     \
+        try {                                                                                                \
+            S;                                                                                               \
+        } catch (...) {                                                                                      \
+            VARNO_TEST_TT_::report_unexpected_exception(VARNO_TEST_TT_::TL, SD, __FILE__, __LINE__);         \
+            break;                                                                                           \
+        }                                                                                                    \
+        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, true, "no exception thrown by " SD);                         \
+    } while (false)
+
+#define VARNO_TEST_TOOL_EXCEPTION_(TL, S, E, P, ED)                                                          \
+    do {                                                                                                     \
+        int varno_test_caught_ = 0; /* 0: nothing thrown, 1: rejected by P, 2: accepted by P */              \
+        try {                                                                                                \
+            S;                                                                                               \
+        } catch (E const& varno_test_ex_) {                                                                  \
+            varno_test_caught_ = !!(P)(varno_test_ex_) ? 2 : 1;                                              \
+        }                                                                                                    \
+        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, varno_test_caught_ == 2,                                     \
+                                 (varno_test_caught_ == 0   ? "exception " ED " is expected"                 \
+                                  : varno_test_caught_ == 1 ? "incorrect exception " ED " is caught"         \
+                                                            : "exception " ED " is caught"));                \
+    } while (false)
+
+// ---- The checks at the warning, check and requirement levels
+
+#define VARNO_WARN(...) VARNO_TEST_TOOL_PRED_(WARN, (__VA_ARGS__), #__VA_ARGS__)
+#define VARNO_CHECK(...) VARNO_TEST_TOOL_PRED_(CHECK, (__VA_ARGS__), #__VA_ARGS__)
+#define VARNO_REQUIRE(...) VARNO_TEST_TOOL_PRED_(REQUIRE, (__VA_ARGS__), #__VA_ARGS__)
+
+#define VARNO_WARN_MESSAGE(P, M) VARNO_TEST_TOOL_MESSAGE_(WARN, CHECK_MSG, P, M)
+#define VARNO_CHECK_MESSAGE(P, M) VARNO_TEST_TOOL_MESSAGE_(CHECK, CHECK_MSG, P, M)
+#define VARNO_REQUIRE_MESSAGE(P, M) VARNO_TEST_TOOL_MESSAGE_(REQUIRE, CHECK_MSG, P, M)
+
+#define VARNO_WARN_EQUAL(L, R) VARNO_TEST_TOOL_EQUAL_(WARN, L, R, #L, #R)
+#define VARNO_CHECK_EQUAL(L, R) VARNO_TEST_TOOL_EQUAL_(CHECK, L, R, #L, #R)
+#define VARNO_REQUIRE_EQUAL(L, R) VARNO_TEST_TOOL_EQUAL_(REQUIRE, L, R, #L, #R)
+
+#define VARNO_WARN_CLOSE(L, R, T) VARNO_TEST_TOOL_CLOSE_(WARN, L, R, T, #L, #R, #T)
+#define VARNO_CHECK_CLOSE(L, R, T) VARNO_TEST_TOOL_CLOSE_(CHECK, L, R, T, #L, #R, #T)
+#define VARNO_REQUIRE_CLOSE(L, R, T) VARNO_TEST_TOOL_CLOSE_(REQUIRE, L, R, T, #L, #R, #T)
+
+#define VARNO_WARN_SMALL(V, T) VARNO_TEST_TOOL_SMALL_(WARN, V, T, #V, #T)
+#define VARNO_CHECK_SMALL(V, T) VARNO_TEST_TOOL_SMALL_(CHECK, V, T, #V, #T)
+#define VARNO_REQUIRE_SMALL(V, T) VARNO_TEST_TOOL_SMALL_(REQUIRE, V, T, #V, #T)
+
+#define VARNO_WARN_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(WARN, L, R, #L, #R)
+#define VARNO_CHECK_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(CHECK, L, R, #L, #R)
+#define VARNO_REQUIRE_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(REQUIRE, L, R, #L, #R)
+
+// ARGS is a parenthesised list of 1 to 9 arguments: VARNO_CHECK_PREDICATE(is_odd, (a)).
+#define VARNO_WARN_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(WARN, P, ARGS, #P)
+#define VARNO_CHECK_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(CHECK, P, ARGS, #P)
+#define VARNO_REQUIRE_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(REQUIRE, P, ARGS, #P)
+
+#define VARNO_WARN_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                         \
+    VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(WARN, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
+#define VARNO_CHECK_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                        \
+    VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(CHECK, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
+#define VARNO_REQUIRE_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                      \
+    VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(REQUIRE, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
+
+#define VARNO_WARN_THROW(S, E) VARNO_TEST_TOOL_THROW_(WARN, S, E, #E)
+#define VARNO_CHECK_THROW(S, E) VARNO_TEST_TOOL_THROW_(CHECK, S, E, #E)
+#define VARNO_REQUIRE_THROW(S, E) VARNO_TEST_TOOL_THROW_(REQUIRE, S, E, #E)
+
+#define VARNO_WARN_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(WARN, S, #S)
+#define VARNO_CHECK_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(CHECK, S, #S)
+#define VARNO_REQUIRE_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(REQUIRE, S, #S)
+
+#define VARNO_WARN_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(WARN, S, E, P, #E)
+#define VARNO_CHECK_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(CHECK, S, E, P, #E)
+#define VARNO_REQUIRE_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(REQUIRE, S, E, P, #E)
+
+// ---- Messages, checkpoints and unconditional failures
+
+// A message entry (shown at threshold "message" or lower); counts no assertion.
+#define VARNO_MESSAGE(M) VARNO_TEST_TOOL_MESSAGE_(WARN, MSG_ONLY, false, M)
+
+// Records where the test body is, for the report of an error caught later; counts no assertion.
+#define VARNO_CHECKPOINT(M)                                                                                  \
+    do {                                                                                                     \
+        ::varno::wrap_stringstream varno_test_descr_;                                                        \
+        varno_test_descr_ << M;                                                                              \
+        VARNO_TEST_TT_::check_impl(false, varno_test_descr_, __FILE__, __LINE__, VARNO_TEST_TT_::WARN,       \
+                                   VARNO_TEST_TT_::SET_CHECKPOINT, 0);                                       \
+    } while (false)
+
+// A failed check with the message M: VARNO_ERROR goes on, VARNO_FAIL ends the test case.
+#define VARNO_ERROR(M) VARNO_TEST_TOOL_MESSAGE_(CHECK, CHECK_MSG, false, M)
+#define VARNO_FAIL(M) VARNO_TEST_TOOL_MESSAGE_(REQUIRE, CHECK_MSG, false, M)
+
+// True when the preprocessor symbol is defined (to anything, even nothing).
+#define VARNO_IS_DEFINED(symbol)                                                                             \
+    ::varno::test_tools::tt_detail::is_defined_impl(#symbol, VARNO_TEST_PP_STRINGIZE(= symbol))
+
+#endif

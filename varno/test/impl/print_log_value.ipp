@@ -1,0 +1,170 @@
+// The forms in which the assertion tools write characters, C strings, wide strings and
+// floating-point numbers into the log, and the collection of one check's operand texts.
+#include <varno/test/print_log_value.hpp>
+
+#include <charconv>
+#include <ios>
+#include <ostream>
+
+namespace varno {
+namespace test_tools {
+
+namespace {
+
+// isprint in the C locale, whatever locale the program has set: the log must not depend on it.
+bool is_printable(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+void print_byte(std::ostream& ostr, char t)
+{
+    if (is_printable(static_cast<unsigned char>(t)))
+        ostr << '\'' << t << '\'';
+    else
+        ostr << std::hex << std::showbase << static_cast<int>(t);
+}
+
+template <typename FPT> void print_shortest(std::ostream& ostr, FPT t)
+{
+    char buffer[128];
+    std::to_chars_result const res = std::to_chars(buffer, buffer + sizeof buffer, t);
+    if (res.ec == std::errc())
+        ostr.write(buffer, res.ptr - buffer);
+    else
+        ostr << t; // cannot happen with this buffer; the stream's form is still a true value
+}
+
+void put_hex(std::ostream& ostr, unsigned long v, int digits)
+{
+    static char const hex[] = "0123456789abcdef";
+    char buffer[8];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+        buffer[i] = hex[v & 0xF];
+    ostr.write(buffer, digits);
+}
+
+// One wide character as UTF-8, or as an escape when it is no Unicode scalar value.
+void put_utf8(std::ostream& ostr, wchar_t wc)
+{
+    // wchar_t may be signed: a negative value is a code far beyond the Unicode range.
+    unsigned long const c = static_cast<unsigned long>(static_cast<std::make_unsigned_t<wchar_t>>(wc));
+    char buffer[4];
+    if (c < 0x80) {
+        ostr.put(static_cast<char>(c));
+    } else if (c < 0x800) {
+        buffer[0] = static_cast<char>(0xC0 | (c >> 6));
+        buffer[1] = static_cast<char>(0x80 | (c & 0x3F));
+        ostr.write(buffer, 2);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+        ostr.write("\\u", 2);
+        put_hex(ostr, c, 4);
+    } else if (c < 0x10000) {
+        buffer[0] = static_cast<char>(0xE0 | (c >> 12));
+        buffer[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        buffer[2] = static_cast<char>(0x80 | (c & 0x3F));
+        ostr.write(buffer, 3);
+    } else if (c <= 0x10FFFF) {
+        buffer[0] = static_cast<char>(0xF0 | (c >> 18));
+        buffer[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        buffer[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        buffer[3] = static_cast<char>(0x80 | (c & 0x3F));
+        ostr.write(buffer, 4);
+    } else {
+        ostr.write("\\U", 2);
+        put_hex(ostr, c & 0xFFFFFFFFul, 8);
+    }
+}
+
+} // namespace
+
+void print_log_value<char>::operator()(std::ostream& ostr, char t) const
+{
+    print_byte(ostr, t);
+}
+
+void print_log_value<signed char>::operator()(std::ostream& ostr, signed char t) const
+{
+    print_byte(ostr, static_cast<char>(t));
+}
+
+void print_log_value<unsigned char>::operator()(std::ostream& ostr, unsigned char t) const
+{
+    ostr << std::hex << std::showbase << static_cast<int>(t);
+}
+
+void print_log_value<float>::operator()(std::ostream& ostr, float t) const
+{
+    print_shortest(ostr, t);
+}
+
+void print_log_value<double>::operator()(std::ostream& ostr, double t) const
+{
+    print_shortest(ostr, t);
+}
+
+void print_log_value<long double>::operator()(std::ostream& ostr, long double t) const
+{
+    print_shortest(ostr, t);
+}
+
+void print_log_value<char const*>::operator()(std::ostream& ostr, char const* t) const
+{
+    if (t)
+        ostr << t;
+    else
+        ostr << "null string";
+}
+
+void print_log_value<wchar_t const*>::operator()(std::ostream& ostr, wchar_t const* t) const
+{
+    if (!t) {
+        ostr << "null string";
+        return;
+    }
+    for (; *t != L'\0'; ++t)
+        put_utf8(ostr, *t);
+}
+
+namespace tt_detail {
+
+void reset_format(std::ostream& ostr)
+{
+    ostr.flags(std::ios_base::dec | std::ios_base::skipws);
+    ostr.precision(6);
+    ostr.width(0);
+    ostr.fill(' ');
+}
+
+operand_texts::operand_texts() : m_count(0), m_text_current(false) {}
+
+operand_texts::~operand_texts() = default;
+
+std::ostream& operand_texts::next_value()
+{
+    // A value's own operator<< may have failed the stream; the next value starts clean.
+    m_stream.clear();
+    if (m_count > 0)
+        m_stream.put('\0');
+    if (m_count < max_operands)
+        m_starts[m_count] = static_cast<std::size_t>(m_stream.tellp());
+    ++m_count;
+    m_text_current = false;
+    reset_format(m_stream);
+    return m_stream;
+}
+
+char const* operand_texts::operator[](std::size_t i)
+{
+    if (!m_text_current) {
+        m_text = m_stream.str();
+        m_text_current = true;
+    }
+    if (i >= m_count || i >= max_operands || m_starts[i] > m_text.size())
+        return "";
+    return m_text.c_str() + m_starts[i];
+}
+
+} // namespace tt_detail
+} // namespace test_tools
+} // namespace varno

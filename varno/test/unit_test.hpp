@@ -1,0 +1,13 @@
+// The one header a test program includes: the test tree, the framework, the assertion macros,
+// the output test stream, the runtime parameters and auto-registration.
+#ifndef VARNO_TEST_UNIT_TEST_HPP
+#define VARNO_TEST_UNIT_TEST_HPP
+
+#include <varno/test/assertion_macros.hpp>
+#include <varno/test/auto_registration.hpp>
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/output_test_stream.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#endif
