@@ -270,8 +270,11 @@ TEST_F(ResultsReporter, AReplacedStreamGetsItsStateBack)
 TEST_F(ResultsReporter, FormatOwnership)
 {
     record();
+    std::shared_ptr<recording_format::log> const replaced_log = m_log;
+    m_log = std::make_shared<recording_format::log>();
     recording_format* const installed = new recording_format(m_log);
     rr::set_format(installed);
+    EXPECT_TRUE(replaced_log->destroyed);
     std::shared_ptr<recording_format::log> const first_log = m_log;
 
     // Neither a null format nor an unknown output format replaces the one installed.
