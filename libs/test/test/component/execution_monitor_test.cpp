@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <ios>
 #include <new>
 #include <sstream>
@@ -663,9 +661,6 @@ TEST_F(execution_monitor_foreign_test, InstallsOnlyWhatTheCallAsksFor)
 
 TEST_F(execution_monitor_foreign_test, RunsAfterAStackOverflowIsReported)
 {
-#ifdef VARNO_TEST_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer reports a stack overflow itself before the monitor's handler can";
-#endif
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         process_state const before = process_state::capture();
