@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -195,6 +197,42 @@ TEST_F(XmlReport, ConfirmationGoesThroughTheVirtualInterface)
 
     EXPECT_EQ(report(vut::CONFIRMATION_REPORT, *demo.suite),
               "<TestResult>[start demo][finish demo]</TestResult>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real XML parser reads the reports.
+
+bool have_xmllint()
+{
+    return std::system("command -v xmllint >/dev/null 2>&1") == 0;
+}
+
+// True when xmllint finds `document` well-formed.
+bool well_formed(std::string const& document)
+{
+    FILE* const lint = popen("xmllint --noout - >/dev/null 2>&1", "w");
+    if (lint == nullptr)
+        return false;
+    std::fwrite(document.data(), 1, document.size(), lint);
+    return pclose(lint) == 0;
+}
+
+TEST_F(XmlReport, ReportsOfOddNamesAreWellFormed)
+{
+    if (!have_xmllint())
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+
+    vut::test_suite* s = new vut::test_suite("<]]>&\"'\x01\xff");
+    vut::test_case* c = make_case("</TestCase>", 0, 1);
+    s->add(c);
+    results_tree::skipping_tree tree;
+    s->add(tree.suite);
+    run_collected(*s);
+
+    for (vut::report_level level : {vut::CONFIRMATION_REPORT, vut::SHORT_REPORT, vut::DETAILED_REPORT}) {
+        std::string const doc = report(level, *s);
+        EXPECT_TRUE(well_formed(doc)) << doc;
+    }
 }
 
 } // namespace
