@@ -14,6 +14,8 @@ class test_unit;
 
 namespace results_reporter {
 
+// A report format: the reporter calls results_report_start, then either do_confirmation_report or
+// nested pairs of test_unit_report_start/test_unit_report_finish, then results_report_finish.
 class VARNO_TEST_DECL format {
 public:
     virtual ~format();
@@ -27,11 +29,18 @@ public:
     virtual void do_confirmation_report(test_unit const& tu, std::ostream& ostr) = 0;
 };
 
+// INV_REPORT_LEVEL is ignored.
 VARNO_TEST_DECL void set_level(report_level l);
+// The stream must stay alive until it is replaced or the program ends: each report, and the
+// reporter's end, write back the flags, precision and width it had when it was set.
 VARNO_TEST_DECL void set_stream(std::ostream& ostr);
+// CLF: the plain format, XML: the XML format; any other value is ignored.
 VARNO_TEST_DECL void set_format(output_format f);
+// Takes ownership of `f`; null is ignored.
 VARNO_TEST_DECL void set_format(results_reporter::format* f);
 
+// One report about unit `id` (the master suite by default) at level `l` (the stored level by
+// default). Throws std::logic_error, before writing anything, for an unknown unit.
 VARNO_TEST_DECL void make_report(report_level l = INV_REPORT_LEVEL, test_unit_id id = INV_TEST_UNIT_ID);
 
 } // namespace results_reporter
