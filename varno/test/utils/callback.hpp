@@ -14,15 +14,13 @@ namespace ut_detail {
 // The result type of a callback whose function returns nothing.
 struct unused {};
 
-template <typename R>
-class callback0_impl {
+template <typename R> class callback0_impl {
 public:
     virtual ~callback0_impl() = default;
     virtual R invoke() = 0;
 };
 
-template <typename R, typename F>
-class callback0_impl_t : public callback0_impl<R> {
+template <typename R, typename F> class callback0_impl_t : public callback0_impl<R> {
 public:
     explicit callback0_impl_t(F f) : m_f(std::move(f)) {}
     R invoke() override { return invoke_as(std::is_same<R, unused>{}); }
@@ -40,13 +38,11 @@ private:
 
 } // namespace ut_detail
 
-template <typename R = ut_detail::unused>
-class callback0 {
+template <typename R = ut_detail::unused> class callback0 {
 public:
     callback0() = default;
 
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same<std::decay_t<F>, callback0>::value>>
+    template <typename F, typename = std::enable_if_t<!std::is_same<std::decay_t<F>, callback0>::value>>
     callback0(F f) : m_impl(std::make_shared<ut_detail::callback0_impl_t<R, std::decay_t<F>>>(std::move(f)))
     {
     }

@@ -7,8 +7,7 @@
 namespace varno {
 namespace unit_test {
 
-template <typename Tag>
-struct custom_printer {
+template <typename Tag> struct custom_printer {
     explicit custom_printer(std::ostream& ostr) : m_ostr(&ostr) {}
     std::ostream& operator*() const { return *m_ostr; }
 
@@ -16,8 +15,8 @@ private:
     std::ostream* m_ostr;
 };
 
-template <typename Tag>
-struct custom_manip {};
+template <typename Tag> struct custom_manip {
+};
 
 template <typename Tag>
 inline custom_printer<custom_manip<Tag>> operator<<(std::ostream& ostr, custom_manip<Tag> const&)

@@ -11,8 +11,7 @@
 namespace varno {
 namespace unit_test {
 
-template <typename Key, typename Value, typename Compare = std::less<Key>>
-class fixed_mapping {
+template <typename Key, typename Value, typename Compare = std::less<Key>> class fixed_mapping {
     using elem_type = std::pair<Key, Value>;
 
     struct p1 {
@@ -24,10 +23,10 @@ class fixed_mapping {
 
 public:
     // Pairs first (key, value, key, value, ...), the invalid value last; from 0 pairs up.
-    template <typename... Args>
-    explicit fixed_mapping(Args const&... args)
+    template <typename... Args> explicit fixed_mapping(Args const&... args)
     {
-        static_assert(sizeof...(Args) % 2 == 1, "fixed_mapping takes key/value pairs and then the invalid value");
+        static_assert(sizeof...(Args) % 2 == 1,
+                      "fixed_mapping takes key/value pairs and then the invalid value");
         m_map.reserve(sizeof...(Args) / 2);
         take(args...);
         init();
@@ -45,11 +44,7 @@ public:
     void init() { std::sort(m_map.begin(), m_map.end(), p2()); }
 
 private:
-    template <typename V>
-    void take(V const& invalid_value)
-    {
-        m_invalid_value = Value(invalid_value);
-    }
+    template <typename V> void take(V const& invalid_value) { m_invalid_value = Value(invalid_value); }
     template <typename K, typename V, typename... Rest>
     void take(K const& key, V const& value, Rest const&... rest)
     {

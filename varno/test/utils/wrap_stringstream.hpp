@@ -7,8 +7,7 @@
 
 namespace varno {
 
-template <typename CharT>
-class basic_wrap_stringstream {
+template <typename CharT> class basic_wrap_stringstream {
 public:
     using wrapped_stream = std::basic_ostringstream<CharT>;
 
