@@ -99,6 +99,12 @@ struct line_case {
     char const* expected;
 };
 
+// Names the row in test listings and failure messages.
+void PrintTo(line_case const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<line_case> const line_cases = {
     {"skipped case, no blank before is skipped",
      [](formatter& f, std::ostream& out) { f.test_unit_skipped(out, new_case("t3")); },

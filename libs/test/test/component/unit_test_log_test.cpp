@@ -93,6 +93,12 @@ struct machine_case {
     calls expected;
 };
 
+// Names the row in test listings and failure messages.
+void PrintTo(machine_case const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void start_error_entry()
 {
     unit_test_log << log::begin() << log::file("t.cpp") << log::line(12) << log_all_errors
@@ -226,6 +232,11 @@ struct threshold_case {
     char const* codes_shown; // 200 205 210 215 220 225
     bool abort_message_shown;
 };
+
+void PrintTo(threshold_case const& c, std::ostream* os)
+{
+    *os << "threshold " << int(c.threshold);
+}
 
 std::vector<threshold_case> const threshold_cases = {
     {log_successful_tests, "1.111111.", true, "111111", true},

@@ -117,6 +117,12 @@ struct output_case {
     std::string expected;
 };
 
+// Names the row in test listings and failure messages.
+void PrintTo(output_case const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Each row runs inside a test case named t1.
 std::vector<output_case> const output_cases = {
     {"start ignores the amount",

@@ -28,6 +28,12 @@ struct escape_case {
     std::string expected;
 };
 
+// Names the row in test listings and failure messages.
+void PrintTo(escape_case const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<escape_case> const escape_cases = {
     // The five characters with entity references, alone and among plain text.
     {"less-than", "<", "&lt;"},
