@@ -56,8 +56,14 @@ protected:
     recording_observer m_observer;
 };
 
-// Out of the optimiser's sight, so the write below really happens.
+// Out of the optimiser's sight, so the write really happens; and the fault itself is what is
+// tested, so the undefined-behaviour checker must not intercept it.
 int* volatile s_null_pointer = nullptr;
+
+__attribute__((no_sanitize("undefined"))) void write_through_null()
+{
+    *s_null_pointer = 1;
+}
 
 [[noreturn]] void throw_code(int code)
 {
@@ -132,15 +138,11 @@ TEST_F(UnitTestMonitorTest, ABodyPastItsTimeLimitIsAnOsTimeout)
 
 TEST_F(UnitTestMonitorTest, AMemoryAccessViolationIsAFatalError)
 {
-#ifdef VARNO_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizers report a write through a null pointer before the monitor sees the signal";
-#else
-    level const l = execute([] { *s_null_pointer = 1; });
+    level const l = execute(&write_through_null);
     EXPECT_EQ(l, vut::unit_test_monitor_t::fatal_error);
     EXPECT_TRUE(vut::unit_test_monitor_t::is_critical_error(l));
     EXPECT_EQ(m_observer.texts(),
               (events{"exception 225: signal: memory access violation", "unit_aborted case:host"}));
-#endif
 }
 
 TEST_F(UnitTestMonitorTest, SystemErrorsAreNotCaughtWhenThePlatformIsToHandleThem)
