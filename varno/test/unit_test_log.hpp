@@ -71,10 +71,16 @@ public:
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
 
-    // Configuration; the first three are ignored while an entry is in progress.
+    // Configuration; the first three are ignored while an entry is in progress, so the
+    // destination and format never change in the middle of an entry.
+    // The stream's format flags, precision and width are snapshot here and put back before
+    // each entry and test event is written, and when the stream is replaced.
     void set_stream(std::ostream& str);
+    // invalid_log_level is ignored.
     void set_threshold_level(log_level lev);
+    // CLF installs the human-readable format, anything else the XML format.
     void set_format(output_format log_format);
+    // Takes ownership and deletes the previous formatter; a null pointer is ignored.
     void set_formatter(unit_test_log_formatter* the_formatter);
 
     // True when an entry at level `lev` would be written under the current threshold.

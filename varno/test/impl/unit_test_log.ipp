@@ -252,6 +252,9 @@ void unit_test_log_t::set_format(output_format log_format)
 
 void unit_test_log_t::set_formatter(unit_test_log_formatter* the_formatter)
 {
+    // Without a formatter the next event would have nowhere to go; a null one changes nothing.
+    if (the_formatter == nullptr)
+        return;
     s_log_impl().m_log_formatter.reset(the_formatter);
 }
 

@@ -147,7 +147,7 @@ std::vector<line_case> const line_cases = {
     {"unknown entry type writes no head",
      [](formatter& f, std::ostream& out) {
          write_entry(f, out, entry_at("t.cpp", 1, log_all_errors),
-                     unit_test_log_formatter::log_entry_types(9), "v");
+                     unit_test_log_formatter::log_entry_types(7), "v");
      },
      "v\n"},
     {"caught error with an empty explanation",

@@ -425,6 +425,13 @@ TEST_F(LogCore, SettingsAreIgnoredWhileAnEntryIsInProgress)
     unit_test_log.set_stream(m_sink);
 }
 
+TEST_F(LogCore, NullFormatterIsIgnored)
+{
+    unit_test_log.set_formatter(nullptr);
+    write_entry(log_all_errors, {"v"});
+    EXPECT_EQ(take(), (calls{"entry_start(t.cpp:12, 4, ERROR)", "value(v)", "entry_finish"}));
+}
+
 TEST_F(LogCore, InvalidThresholdIsIgnored)
 {
     unit_test_log.set_threshold_level(log_warnings);
