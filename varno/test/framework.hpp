@@ -16,7 +16,7 @@ class test_suite;
 class test_observer;
 
 // Ends a run after a critical error; the suite walk and framework::run catch it.
-struct test_aborted {};
+struct VARNO_TEST_DECL test_aborted {};
 
 namespace framework {
 

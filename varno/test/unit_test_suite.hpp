@@ -141,7 +141,7 @@ inline test_case* make_test_case(void (UserTestCase::*test_method)(), const_stri
 // One test case per element of [begin, end), each calling the function with its element (a
 // copy taken when the case is made, so the range need only live while the generator is used).
 template <typename TestFunc, typename ParamIter>
-class param_test_case_generator : public test_unit_generator {
+class VARNO_TEST_DECL param_test_case_generator : public test_unit_generator {
 public:
     param_test_case_generator(TestFunc test_func, const_string name, ParamIter par_begin, ParamIter par_end)
         : m_test_func(std::move(test_func)), m_tc_name(ut_detail::normalize_test_case_name(name)),

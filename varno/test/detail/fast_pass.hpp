@@ -14,7 +14,7 @@ namespace ut_detail {
 // (set by the results collector when the case starts, cleared when it finishes or is aborted).
 // `blockers` holds one bit per reason that a pass must take the full path: each owner sets and
 // clears only its own bit.
-struct fast_pass_state {
+struct VARNO_TEST_DECL fast_pass_state {
     counter_t* counter;
     unsigned blockers;
 
