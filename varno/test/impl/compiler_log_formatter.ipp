@@ -8,6 +8,7 @@
 #include <varno/test/utils/basic_cstring/io.hpp>
 
 #include <ostream>
+#include <stdexcept>
 
 namespace varno {
 namespace unit_test {
@@ -21,9 +22,15 @@ void print_quoted(std::ostream& output, const_string name)
     output << '"' << name << '"';
 }
 
+// An entry can be written while no test case runs (a check in the tree-building function or
+// in a static initialiser); it is then named by an empty name rather than failing the program.
 const_string current_test_case_name()
 {
-    return framework::current_test_case().p_name.get();
+    try {
+        return framework::current_test_case().p_name.get();
+    } catch (std::logic_error const&) {
+        return const_string();
+    }
 }
 
 } // namespace

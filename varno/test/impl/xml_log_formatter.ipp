@@ -9,6 +9,7 @@
 #include <varno/test/utils/xml_printer.hpp>
 
 #include <ostream>
+#include <stdexcept>
 
 namespace varno {
 namespace unit_test {
@@ -19,6 +20,17 @@ namespace {
 const_string tu_type_name(test_unit const& tu)
 {
     return tu.p_type == tut_case ? "TestCase" : "TestSuite";
+}
+
+// A caught error can be logged while no test case runs; it is then named by an empty name
+// rather than failing the program.
+const_string current_test_case_name()
+{
+    try {
+        return framework::current_test_case().p_name.get();
+    } catch (std::logic_error const&) {
+        return const_string();
+    }
 }
 
 // Element names of the entry types, indexed by the type.
@@ -69,8 +81,7 @@ void xml_log_formatter::test_unit_skipped(std::ostream& ostr, test_unit const& t
 void xml_log_formatter::log_exception(std::ostream& ostr, log_checkpoint_data const& checkpoint_data,
                                       const_string explanation)
 {
-    ostr << "<Exception name" << attr_value() << framework::current_test_case().p_name.get() << '>'
-         << pcdata() << explanation;
+    ostr << "<Exception name" << attr_value() << current_test_case_name() << '>' << pcdata() << explanation;
     if (!checkpoint_data.m_message.empty()) {
         ostr << "<LastCheckpoint file" << attr_value() << checkpoint_data.m_file << " line" << attr_value()
              << checkpoint_data.m_line << '>' << pcdata() << checkpoint_data.m_message << "</LastCheckpoint>";

@@ -179,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompilerLogFormatterLine, ::testing::ValuesIn(li
                              return "line" + std::to_string(info.index);
                          });
 
+// A check in the tree-building function or a static initialiser runs outside any test case.
+TEST(CompilerLogFormatter, OutsideATestCaseTheNameIsEmpty)
+{
+    formatter f;
+    std::ostringstream out;
+    write_entry(f, out, entry_at("t.cpp", 5, log_all_errors), unit_test_log_formatter::VARNO_UTL_ET_ERROR,
+                "v");
+    f.log_exception(out, log_checkpoint_data(), "x");
+    EXPECT_EQ(out.str(), "t.cpp(5): error in \"\": v\n"
+                         "unknown location(0): fatal error in \"\": x\n");
+}
+
 TEST(CompilerLogFormatter, TestingTimeRules)
 {
     struct {

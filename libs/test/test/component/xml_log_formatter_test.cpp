@@ -227,6 +227,14 @@ TEST(XmlLogFormatter, NameOfTheRunningCaseIsEscapedInAnException)
     EXPECT_EQ(out.str(), "<Exception name=\"x&lt;&quot;&amp;&quot;&gt;\">e</Exception>");
 }
 
+TEST(XmlLogFormatter, OutsideATestCaseTheNameIsEmpty)
+{
+    formatter f;
+    std::ostringstream out;
+    f.log_exception(out, log_checkpoint_data(), "x");
+    EXPECT_EQ(out.str(), "<Exception name=\"\">x</Exception>");
+}
+
 TEST(XmlLogFormatter, BuildInformation)
 {
     formatter f;
