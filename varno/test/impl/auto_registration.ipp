@@ -12,6 +12,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varno {
@@ -80,13 +82,21 @@ struct auto_node {
     char const* file;
     std::size_t line;
     std::vector<std::unique_ptr<auto_node>> members;
+    // Members by name, so that a suite of many thousands of cases is still built in linear time.
+    std::unordered_map<std::string_view, auto_node*> members_by_name;
 
     auto_node* find(char const* member_name) const
     {
-        for (std::unique_ptr<auto_node> const& member : members)
-            if (std::strcmp(member->name, member_name) == 0)
-                return member.get();
-        return nullptr;
+        auto member = members_by_name.find(member_name);
+        return member == members_by_name.end() ? nullptr : member->second;
+    }
+
+    auto_node& add(std::unique_ptr<auto_node> member)
+    {
+        auto_node& added = *member;
+        members_by_name.emplace(added.name, &added);
+        members.push_back(std::move(member));
+        return added;
     }
 };
 
@@ -141,7 +151,7 @@ void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto
 std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
 {
     return std::unique_ptr<auto_node>(
-        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}});
+        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}});
 }
 
 void replay(auto_translation_unit const& unit, auto_node& master)
@@ -153,12 +163,10 @@ void replay(auto_translation_unit const& unit, auto_node& master)
         switch (record.kind) {
         case record_kind::suite_begin: {
             auto_node* suite = scope.suite->find(record.name);
-            if (suite == nullptr) {
-                scope.suite->members.push_back(new_node(true, record));
-                suite = scope.suite->members.back().get();
-            } else if (!suite->is_suite) {
+            if (suite == nullptr)
+                suite = &scope.suite->add(new_node(true, record));
+            else if (!suite->is_suite)
                 reject_name_in_use(scope, *suite, record, true);
-            }
             std::string path = member_path(scope, record.name);
             scopes.push_back(open_scope{suite, &record, path, {}});
             break;
@@ -173,8 +181,7 @@ void replay(auto_translation_unit const& unit, auto_node& master)
         case record_kind::test_case: {
             if (auto_node const* existing = scope.suite->find(record.name))
                 reject_name_in_use(scope, *existing, record, false);
-            scope.suite->members.push_back(new_node(false, record));
-            auto_node& test_case = *scope.suite->members.back();
+            auto_node& test_case = scope.suite->add(new_node(false, record));
             std::vector<auto_record const*>& decorators = scope.decorators;
             for (auto d = decorators.begin(); d != decorators.end();) {
                 if (std::strcmp((*d)->name, record.name) != 0) {
@@ -241,6 +248,9 @@ counter_t select_members(auto_node& suite, run_test_filter const& filter, std::v
     }
     kept_any = !kept.empty();
     suite.members = std::move(kept);
+    suite.members_by_name.clear();
+    for (std::unique_ptr<auto_node> const& member : suite.members)
+        suite.members_by_name.emplace(member->name, member.get());
     return count;
 }
 
@@ -314,7 +324,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     if (registry.out_of_memory)
         throw std::logic_error("out of memory while recording the auto-registered test units");
 
-    auto_node master{true, "", nullptr, 0, 0, "", 0, {}};
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}};
     for (auto_translation_unit const& unit : registry.translation_units)
         replay(unit, master);
 
