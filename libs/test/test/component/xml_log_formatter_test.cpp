@@ -170,6 +170,11 @@ std::vector<output_case> const output_cases = {
          f.log_entry_finish(out);
      },
      "<Warning file=\"t.cpp\" line=\"1\">w</Warning>"},
+    {"an entry type outside the table gets no element, its text stays escaped",
+     [](formatter& f, std::ostream& out) {
+         write_entry(f, out, entry_at("t.cpp", 1, log_all_errors), types::log_entry_types(7), "a<b");
+     },
+     "a&lt;b"},
     {"the five characters in a unit name",
      [](formatter& f, std::ostream& out) {
          test_suite& s = new_suite("a<b & \"c\" 'd'>");
