@@ -68,7 +68,8 @@ public:
     virtual void log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
                                const_string explanation) = 0;
 
-    virtual void log_entry_start(std::ostream& output, log_entry_data const& entry_data, log_entry_types let) = 0;
+    virtual void log_entry_start(std::ostream& output, log_entry_data const& entry_data,
+                                 log_entry_types let) = 0;
     virtual void log_entry_value(std::ostream& output, const_string value) = 0;
     virtual void log_entry_finish(std::ostream& output) = 0;
 };
