@@ -50,6 +50,10 @@ VARNO_TEST_DECL void test_unit_aborted();
 
 namespace ut_detail {
 
+// The test case whose body is running, or null when none is (an assertion or a log entry made
+// in the tree-building function or in a static initialiser).
+VARNO_TEST_DECL test_case const* running_test_case();
+
 // Moves the registry's next test-case identifier forward (never back, never past
 // MAX_TEST_CASE_ID), so that the project's own tests can reach the identifier limit without
 // constructing billions of cases. Returns false, changing nothing, for any other value.

@@ -23,6 +23,12 @@
 #include <map>
 #include <stdexcept>
 
+// A program that uses only a facility such as the execution monitor, with a main of its own, has
+// no test tree: the library's reference to the tree-building function is weak, so that such a
+// program links without defining it. A test program that lacks it fails like one whose function
+// builds no tree.
+varno::unit_test::test_suite* init_unit_test_suite(int argc, char* argv[]) __attribute__((weak));
+
 namespace varno {
 namespace unit_test {
 
@@ -191,7 +197,7 @@ void init(int argc, char* argv[])
     if (runtime_config::detect_memory_leak() > 0)
         detect_memory_leak(runtime_config::detect_memory_leak());
 
-    test_suite* master_suite = init_unit_test_suite(argc, argv);
+    test_suite* master_suite = &::init_unit_test_suite != nullptr ? init_unit_test_suite(argc, argv) : nullptr;
     if (master_suite == nullptr)
         throw std::logic_error("Fail to initialize test suite");
 
@@ -344,6 +350,15 @@ void test_unit_aborted()
 } // namespace framework
 
 namespace ut_detail {
+
+test_case const* running_test_case()
+{
+    framework_impl& impl = s_frk_impl();
+    if (impl.m_curr_test_case == INV_TEST_UNIT_ID)
+        return nullptr;
+    auto const it = impl.m_test_units.find(impl.m_curr_test_case);
+    return it == impl.m_test_units.end() ? nullptr : static_cast<test_case const*>(it->second);
+}
 
 bool advance_next_test_case_id(test_unit_id next_id)
 {

@@ -12,6 +12,7 @@
 #include <varno/test/utils/wrap_stringstream.hpp>
 
 #include <map>
+#include <stdexcept>
 
 namespace varno {
 namespace unit_test {
@@ -62,6 +63,9 @@ namespace {
 struct results_collector_impl {
     // A map keeps references to its records valid while other records are added.
     std::map<test_unit_id, test_results> m_results_store;
+    // The record of the test case that started last and has not finished, so that an assertion
+    // needs no lookup; null outside a case and after a nested run's case has finished.
+    test_results* m_running_case = nullptr;
 };
 
 results_collector_impl& s_rc_impl()
@@ -109,6 +113,7 @@ void results_collector_t::test_start(counter_t)
 {
     // The records go, and with them the record the fast path may still point at.
     ut_detail::g_fast_pass.counter = nullptr;
+    s_rc_impl().m_running_case = nullptr;
     s_rc_impl().m_results_store.clear();
 }
 
@@ -123,8 +128,10 @@ void results_collector_t::test_unit_start(test_unit const& tu)
     tr.p_expected_failures = tu.p_expected_failures;
     tr.p_skipped = false;
 
-    if (tu.p_type != tut_suite)
+    if (tu.p_type != tut_suite) {
+        s_rc_impl().m_running_case = &tr;
         ut_detail::g_fast_pass.counter = &tr.p_assertions_passed.value;
+    }
 }
 
 void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
@@ -147,6 +154,7 @@ void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
                                           test_tools::tt_detail::WARN, test_tools::tt_detail::CHECK_MSG, 0);
     }
 
+    s_rc_impl().m_running_case = nullptr;
     ut_detail::g_fast_pass.counter = nullptr;
 }
 
@@ -172,7 +180,21 @@ void results_collector_t::test_unit_aborted(test_unit const& tu)
 
 void results_collector_t::assertion_result(bool passed)
 {
-    test_results& tr = s_rc_impl().m_results_store[framework::current_test_case().p_id];
+    results_collector_impl& impl = s_rc_impl();
+    test_results* running = impl.m_running_case;
+    if (running == nullptr) {
+        // After a nested run the outer case is current again. Outside any test case (a check in
+        // the tree-building function) a passing assertion belongs to no record and is dropped,
+        // but a failing one must not vanish: it ends the program as an internal error.
+        test_case const* tc = ut_detail::running_test_case();
+        if (tc == nullptr) {
+            if (passed)
+                return;
+            throw std::logic_error("an assertion failed outside of any test case");
+        }
+        running = &impl.m_results_store[tc->p_id];
+    }
+    test_results& tr = *running;
     if (passed) {
         tr.p_assertions_passed = tr.p_assertions_passed + 1;
         return;

@@ -26,11 +26,8 @@ const_string tu_type_name(test_unit const& tu)
 // rather than failing the program.
 const_string current_test_case_name()
 {
-    try {
-        return framework::current_test_case().p_name.get();
-    } catch (std::logic_error const&) {
-        return const_string();
-    }
+    test_case const* tc = ut_detail::running_test_case();
+    return tc == nullptr ? const_string() : const_string(tc->p_name.get());
 }
 
 // Element names of the entry types, indexed by the type.

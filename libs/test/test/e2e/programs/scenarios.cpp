@@ -215,6 +215,11 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
     }
     if (scenario == "null")
         return nullptr;
+    if (scenario == "check_in_init") {
+        VARNO_CHECK(argc > 1);
+        VARNO_CHECK_EQUAL(argc, 0);
+        return many(1);
+    }
     if (scenario == "init_throws")
         throw std::invalid_argument("cannot build the tree");
     std::cerr << "unknown scenario '" << scenario << "'\n";
