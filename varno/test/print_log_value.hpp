@@ -33,8 +33,9 @@ template <> struct VARNO_TEST_DECL print_log_value<unsigned char> {
     void operator()(std::ostream& ostr, unsigned char t) const;
 };
 
-// The shortest text that reads back as the same value, so that values differing only in their
-// last digits never look alike.
+// The shortest digits that read back as the same value, so that values differing only in their
+// last digits never look alike: plain decimals from 1e-5 up to 1e17 (1.1, 1, 0.0001, 100000),
+// scientific notation beyond (1e-07, 1e+20).
 template <> struct VARNO_TEST_DECL print_log_value<float> {
     void operator()(std::ostream& ostr, float t) const;
 };

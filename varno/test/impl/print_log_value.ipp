@@ -2,6 +2,7 @@
 // floating-point numbers into the log, and the collection of one check's operand texts.
 #include <varno/test/print_log_value.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <ios>
 #include <ostream>
@@ -25,14 +26,29 @@ void print_byte(std::ostream& ostr, char t)
         ostr << std::hex << std::showbase << static_cast<int>(t);
 }
 
+// The shortest digits that read back as the same value; plain decimal notation for magnitudes
+// from 1e-5 up to 1e17 (0.0001, 100000, 123456789), scientific notation beyond (1e-07, 1e+20).
 template <typename FPT> void print_shortest(std::ostream& ostr, FPT t)
 {
     char buffer[128];
-    std::to_chars_result const res = std::to_chars(buffer, buffer + sizeof buffer, t);
-    if (res.ec == std::errc())
-        ostr.write(buffer, res.ptr - buffer);
-    else
+    std::to_chars_result res =
+        std::to_chars(buffer, buffer + sizeof buffer, t, std::chars_format::scientific);
+    if (res.ec != std::errc()) {
         ostr << t; // cannot happen with this buffer; the stream's form is still a true value
+        return;
+    }
+    char const* const e = std::find(buffer, res.ptr, 'e');
+    if (e != res.ptr) {
+        int exponent = 0;
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exponent);
+        if (exponent >= -5 && exponent < 17) {
+            std::to_chars_result const fixed =
+                std::to_chars(buffer, buffer + sizeof buffer, t, std::chars_format::fixed);
+            if (fixed.ec == std::errc())
+                res = fixed;
+        }
+    }
+    ostr.write(buffer, res.ptr - buffer);
 }
 
 void put_hex(std::ostream& ostr, unsigned long v, int digits)
