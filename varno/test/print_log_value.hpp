@@ -6,8 +6,9 @@
 #include <varno/test/detail/config.hpp>
 
 #include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -84,7 +85,9 @@ template <typename T> inline void print_value_clean(std::ostream& ostr, T const&
 
 // The formatted values of one check's operands. Each value is written from the stream's
 // default format state, so that a form which switches the stream to hexadecimal does not change
-// how the next value looks.
+// how the next value looks, and in the classic locale, so that the log does not depend on the
+// program's. The library keeps one stream for this, built once; a value whose << itself makes a
+// failing check (and so needs operand texts while the stream is taken) gets a stream of its own.
 class VARNO_TEST_DECL operand_texts {
 public:
     static std::size_t const max_operands = 16;
@@ -106,7 +109,8 @@ public:
 private:
     std::ostream& next_value();
 
-    std::ostringstream m_stream;
+    std::ostringstream* m_stream;
+    std::unique_ptr<std::ostringstream> m_own_stream;
     std::string m_text;
     std::size_t m_starts[max_operands];
     std::size_t m_count;

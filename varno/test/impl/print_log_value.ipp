@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <ios>
+#include <locale>
 #include <ostream>
+#include <sstream>
 
 namespace varno {
 namespace test_tools {
@@ -152,28 +154,62 @@ void reset_format(std::ostream& ostr)
     ostr.fill(' ');
 }
 
-operand_texts::operand_texts() : m_count(0), m_text_current(false) {}
+namespace {
 
-operand_texts::~operand_texts() = default;
+// Building a string stream costs more than formatting a few values into it, so one is kept.
+struct shared_value_stream {
+    shared_value_stream() { stream.imbue(std::locale::classic()); }
+
+    std::ostringstream stream;
+    bool taken = false;
+};
+
+shared_value_stream& s_value_stream()
+{
+    static shared_value_stream the_stream;
+    return the_stream;
+}
+
+} // namespace
+
+operand_texts::operand_texts() : m_stream(nullptr), m_count(0), m_text_current(false)
+{
+    shared_value_stream& shared = s_value_stream();
+    if (!shared.taken) {
+        shared.taken = true;
+        m_stream = &shared.stream;
+        m_stream->str(std::string());
+    } else {
+        m_own_stream = std::make_unique<std::ostringstream>();
+        m_own_stream->imbue(std::locale::classic());
+        m_stream = m_own_stream.get();
+    }
+}
+
+operand_texts::~operand_texts()
+{
+    if (!m_own_stream)
+        s_value_stream().taken = false;
+}
 
 std::ostream& operand_texts::next_value()
 {
     // A value's own operator<< may have failed the stream; the next value starts clean.
-    m_stream.clear();
+    m_stream->clear();
     if (m_count > 0)
-        m_stream.put('\0');
+        m_stream->put('\0');
     if (m_count < max_operands)
-        m_starts[m_count] = static_cast<std::size_t>(m_stream.tellp());
+        m_starts[m_count] = static_cast<std::size_t>(m_stream->tellp());
     ++m_count;
     m_text_current = false;
-    reset_format(m_stream);
-    return m_stream;
+    reset_format(*m_stream);
+    return *m_stream;
 }
 
 char const* operand_texts::operator[](std::size_t i)
 {
     if (!m_text_current) {
-        m_text = m_stream.str();
+        m_text = m_stream->str();
         m_text_current = true;
     }
     if (i >= m_count || i >= max_operands || m_starts[i] > m_text.size())

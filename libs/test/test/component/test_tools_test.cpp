@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -934,6 +935,46 @@ TEST(print_log_value_test, OperandTextsRecoverFromAFailedStream)
     values << failing_value() << 7;
     EXPECT_STREQ(values[0], "partial");
     EXPECT_STREQ(values[1], "7");
+}
+
+// A value whose << formats operand texts of its own, as a failing check inside it would.
+struct nesting_value {};
+std::ostream& operator<<(std::ostream& os, nesting_value const&)
+{
+    operand_texts inner;
+    inner << 5 << '\n';
+    return os << "inner(" << inner[0] << ", " << inner[1] << ")";
+}
+
+TEST(print_log_value_test, OperandTextsNestInsideAValuesOutput)
+{
+    operand_texts outer;
+    outer << 1 << nesting_value() << 2;
+    EXPECT_STREQ(outer[0], "1");
+    EXPECT_STREQ(outer[1], "inner(5, 0xa)");
+    EXPECT_STREQ(outer[2], "2");
+
+    operand_texts next; // the shared stream is free again and starts empty
+    next << 3;
+    EXPECT_STREQ(next[0], "3");
+}
+
+// Groups digits in threes, as some national locales do.
+struct grouping_punct : std::numpunct<char> {
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(print_log_value_test, OperandTextsIgnoreTheGlobalLocale)
+{
+    std::locale const previous = std::locale::global(std::locale(std::locale::classic(), new grouping_punct));
+    operand_texts values;
+    values << 1234567;
+    operand_texts nested; // a stream of its own, made while the global locale groups digits
+    nested << 7654321;
+    std::locale::global(previous);
+    EXPECT_STREQ(values[0], "1234567");
+    EXPECT_STREQ(nested[0], "7654321");
 }
 
 // ---- Closeness
