@@ -1,6 +1,7 @@
 // Component tests of the XML log format: the exact bytes of every operation, escaping, and a
 // whole log read by a real XML parser.
 #include <run_in_test_case.hpp>
+#include <log_formatter_records.hpp>
 
 #include <varno/test/detail/build_info.hpp>
 #include <varno/test/framework.hpp>
@@ -23,48 +24,17 @@
 
 using namespace varno::unit_test;
 using varno_test_support::run_in_test_case;
+using varno_test_support::checkpoint_at;
+using varno_test_support::entry_at;
+using varno_test_support::new_case;
+using varno_test_support::new_suite;
+using varno_test_support::write_entry;
 
 namespace {
 
 using formatter = output::xml_log_formatter;
 using types = unit_test_log_formatter;
 
-void empty_body() {}
-
-test_suite& new_suite(const_string name)
-{
-    return *new test_suite(name);
-}
-test_case& new_case(const_string name)
-{
-    return *new test_case(name, callback0<>(&empty_body));
-}
-
-log_entry_data entry_at(const_string file, std::size_t line, log_level lev)
-{
-    log_entry_data d;
-    d.m_file.assign(file.begin(), file.end());
-    d.m_line = line;
-    d.m_level = lev;
-    return d;
-}
-
-log_checkpoint_data checkpoint_at(const_string file, std::size_t line, const_string message)
-{
-    log_checkpoint_data d;
-    d.m_file.assign(file.begin(), file.end());
-    d.m_line = line;
-    d.m_message.assign(message.begin(), message.end());
-    return d;
-}
-
-void write_entry(formatter& f, std::ostream& out, log_entry_data const& d, types::log_entry_types let,
-                 const_string text)
-{
-    f.log_entry_start(out, d, let);
-    f.log_entry_value(out, text);
-    f.log_entry_finish(out);
-}
 
 std::string text(const_string s)
 {
