@@ -1,4 +1,5 @@
 // Component tests of the human-readable log format: the exact bytes of every operation.
+#include <flush_counting_buffer.hpp>
 #include <run_in_test_case.hpp>
 #include <log_formatter_records.hpp>
 
@@ -232,18 +233,6 @@ TEST(CompilerLogFormatter, BuildInformationValuesNameThisBuild)
 
 // End of line is a newline and a flush; "Running ..." and the checkpoint's line break are
 // newlines without one.
-class sync_counter : public std::stringbuf {
-public:
-    int syncs = 0;
-
-protected:
-    int sync() override
-    {
-        ++syncs;
-        return std::stringbuf::sync();
-    }
-};
-
 TEST(CompilerLogFormatter, EndOfLineFlushesAndANewlineDoesNot)
 {
     struct {
@@ -273,7 +262,7 @@ TEST(CompilerLogFormatter, EndOfLineFlushesAndANewlineDoesNot)
     };
     for (auto const& c : cases) {
         formatter f;
-        sync_counter buf;
+        varno_test_support::flush_counting_buffer buf;
         std::ostream out(&buf);
         run_in_test_case("t1", [&] { c.write(f, out); });
         EXPECT_EQ(buf.syncs, c.flushes) << c.name;

@@ -1,5 +1,6 @@
 // Component tests of the plain report format: exact text of confirmation, short and detailed
 // reports over records of real runs.
+#include <flush_counting_buffer.hpp>
 #include <varno/test/output/plain_report_formatter.hpp>
 #include <varno/test/results_reporter.hpp>
 
@@ -261,25 +262,12 @@ TEST_F(PlainReport, IndentationIgnoresTheStreamFill)
     EXPECT_EQ(report(vut::DETAILED_REPORT, *demo.suite), expected);
 }
 
-// Counts the flushes that reach the stream's buffer.
-class counting_buf : public std::stringbuf {
-public:
-    int syncs = 0;
-
-protected:
-    int sync() override
-    {
-        ++syncs;
-        return std::stringbuf::sync();
-    }
-};
-
 TEST(PlainReportEnd, EveryReportIsFlushed)
 {
     results_tree::demo_tree demo;
     run_collected(*demo.suite);
 
-    counting_buf buf;
+    varno_test_support::flush_counting_buffer buf;
     std::ostream out(&buf);
     rr::set_stream(out);
     rr::set_format(new vut::output::plain_report_formatter);

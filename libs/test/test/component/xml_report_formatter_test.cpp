@@ -1,4 +1,5 @@
 // Component tests of the XML report format: exact bytes of the documents over records of real runs.
+#include <flush_counting_buffer.hpp>
 #include <varno/test/output/xml_report_formatter.hpp>
 #include <varno/test/results_reporter.hpp>
 
@@ -143,25 +144,12 @@ TEST_F(XmlReport, CountsAreDecimal)
                                              "expected_failures=\"0\"></TestCase></TestResult>");
 }
 
-// Counts the flushes that reach the stream's buffer.
-class counting_buf : public std::stringbuf {
-public:
-    int syncs = 0;
-
-protected:
-    int sync() override
-    {
-        ++syncs;
-        return std::stringbuf::sync();
-    }
-};
-
 TEST(XmlReportEnd, NothingFollowsTheDocumentNotEvenAFlush)
 {
     results_tree::demo_tree demo;
     run_collected(*demo.suite);
 
-    counting_buf buf;
+    varno_test_support::flush_counting_buffer buf;
     std::ostream out(&buf);
     rr::set_stream(out);
     rr::set_format(vut::XML);
