@@ -11,14 +11,40 @@
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace varno {
 namespace test_tools {
 
+namespace tt_detail {
+
+template <typename T, typename = void> struct is_streamable : std::false_type {
+};
+template <typename T>
+struct is_streamable<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<T const&>())>>
+    : std::true_type {
+};
+
+template <typename T> struct always_false : std::false_type {
+};
+
+} // namespace tt_detail
+
 // Writes one value as the log shows it. The stream's << serves every type without a form of its
-// own; a test program may specialise this template for a type of its own.
+// own, and a scoped enumeration without << shows its underlying number. A test program may
+// specialise this template for a type of its own.
 template <typename T> struct print_log_value {
-    void operator()(std::ostream& ostr, T const& t) const { ostr << t; }
+    void operator()(std::ostream& ostr, T const& t) const
+    {
+        if constexpr (tt_detail::is_streamable<T>::value)
+            ostr << t;
+        else if constexpr (std::is_enum<T>::value)
+            ostr << +static_cast<std::underlying_type_t<T>>(t);
+        else
+            static_assert(tt_detail::always_false<T>::value,
+                          "this operand type has no operator<<: define one, or specialise "
+                          "varno::test_tools::print_log_value for it");
+    }
 };
 
 // A printable character between apostrophes, any other byte as a hexadecimal number.

@@ -80,6 +80,22 @@ void throws_int()
 }
 void returns() {}
 
+// A type that the log shows through a specialisation of print_log_value.
+struct point {
+    int x, y;
+    bool operator==(point const& o) const { return x == o.x && y == o.y; }
+};
+point const origin{0, 0};
+point const corner{1, 2};
+
+} // namespace
+
+template <> struct varno::test_tools::print_log_value<point> {
+    void operator()(std::ostream& os, point const& p) const { os << "(" << p.x << ", " << p.y << ")"; }
+};
+
+namespace {
+
 // The log writes human-readable lines into a string; only a recording observer hears outcomes.
 class macros_test : public ::testing::Test {
 protected:
@@ -197,6 +213,8 @@ macro_row const macro_rows[] = {
      "@ error in \"t\": check (unsigned char)'A' == (unsigned char)'B' failed [0x41 != 0x42]\n"},
     {"equal_doubles_in_the_17th_digit", [] { VARNO_CHECK_EQUAL(0.1 + 0.2, 0.3); },
      "@ error in \"t\": check 0.1 + 0.2 == 0.3 failed [0.30000000000000004 != 0.3]\n"},
+    {"equal_through_a_print_log_value_specialisation", [] { VARNO_CHECK_EQUAL(origin, corner); },
+     "@ error in \"t\": check origin == corner failed [(0, 0) != (1, 2)]\n"},
     {"equal_wide_strings", [] { VARNO_CHECK_EQUAL(L"h\u00e9", L"he"); },
      "@ error in \"t\": check L\"h\\u00e9\" == L\"he\" failed [h\xc3\xa9 != he]\n"},
 

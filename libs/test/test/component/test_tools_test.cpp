@@ -785,6 +785,10 @@ TEST(is_defined_impl_test, ComparesTheExpansionBehindItsLead)
 
 // ---- print_log_value
 
+enum class scoped { first = 1, second = 2 };
+enum class scoped_char : char { a = 'A' };
+enum unscoped { unscoped_third = 3 };
+
 struct print_row {
     char const* name;
     std::function<void(std::ostream&)> print;
@@ -875,6 +879,11 @@ TEST(print_log_value_test, EveryForm)
         {"string through the stream", [](std::ostream& o) { print_log_value<std::string>()(o, "s t"); },
          "s t"},
         {"char array as C string", [](std::ostream& o) { print_value(o, "lit"); }, "lit"},
+        {"scoped enumeration", [](std::ostream& o) { print_log_value<scoped>()(o, scoped::second); }, "2"},
+        {"scoped enumeration over char",
+         [](std::ostream& o) { print_log_value<scoped_char>()(o, scoped_char::a); }, "65"},
+        {"unscoped enumeration", [](std::ostream& o) { print_log_value<unscoped>()(o, unscoped_third); },
+         "3"},
     };
     for (print_row const& r : rows) {
         SCOPED_TRACE(r.name);
