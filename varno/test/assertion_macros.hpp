@@ -405,15 +405,22 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
 #define VARNO_CHECK_SMALL(V, T) VARNO_TEST_TOOL_SMALL_(CHECK, V, T, #V, #T)
 #define VARNO_REQUIRE_SMALL(V, T) VARNO_TEST_TOOL_SMALL_(REQUIRE, V, T, #V, #T)
 
+// Integers (or enumerators) of the same width with the same bits. The message names the differing
+// bit positions, 0 being the least significant: "differing bit positions: 0, 3", after
+// "operand sizes differ: 8 bits != 32 bits; " when the widths differ.
 #define VARNO_WARN_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(WARN, L, R, #L, #R)
 #define VARNO_CHECK_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(CHECK, L, R, #L, #R)
 #define VARNO_REQUIRE_BITWISE_EQUAL(L, R) VARNO_TEST_TOOL_BITWISE_EQUAL_(REQUIRE, L, R, #L, #R)
 
-// ARGS is a parenthesised list of 1 to 9 arguments: VARNO_CHECK_PREDICATE(is_odd, (a)).
+// ARGS is a parenthesised list of 1 to 9 arguments: VARNO_CHECK_PREDICATE(is_odd, (a)). The
+// arguments' descriptions are their text after macro expansion.
 #define VARNO_WARN_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(WARN, P, ARGS, #P)
 #define VARNO_CHECK_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(CHECK, P, ARGS, #P)
 #define VARNO_REQUIRE_PREDICATE(P, ARGS) VARNO_TEST_TOOL_PREDICATE_(REQUIRE, P, ARGS, #P)
 
+// Two ranges with equal elements in the same order, walked once (input iterators will do). The
+// message names every mismatch and a difference in length, separated by "; ":
+// "mismatch at position 1 [2 != 5]; sizes differ [3 != 4]".
 #define VARNO_WARN_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                         \
     VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(WARN, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
 #define VARNO_CHECK_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                        \
@@ -421,14 +428,22 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
 #define VARNO_REQUIRE_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                      \
     VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(REQUIRE, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
 
+// The statement S must throw an exception of type E (or derived from it); any other exception
+// goes on to the test case's monitor. Entry texts: "exception E is thrown" when it did,
+// "exception E is expected" when nothing was thrown.
 #define VARNO_WARN_THROW(S, E) VARNO_TEST_TOOL_THROW_(WARN, S, E, #E)
 #define VARNO_CHECK_THROW(S, E) VARNO_TEST_TOOL_THROW_(CHECK, S, E, #E)
 #define VARNO_REQUIRE_THROW(S, E) VARNO_TEST_TOOL_THROW_(REQUIRE, S, E, #E)
 
+// The statement S must throw nothing. Entry texts: "no exception thrown by S" when it held,
+// "exception thrown by S" otherwise, followed by ": " and what() for a std::exception.
 #define VARNO_WARN_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(WARN, S, #S)
 #define VARNO_CHECK_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(CHECK, S, #S)
 #define VARNO_REQUIRE_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(REQUIRE, S, #S)
 
+// S must throw an E for which the predicate P(e) holds. Entry texts: "exception E is caught" when
+// it held, "incorrect exception E is caught" when P rejected it, "exception E is expected" when
+// nothing was thrown.
 #define VARNO_WARN_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(WARN, S, E, P, #E)
 #define VARNO_CHECK_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(CHECK, S, E, P, #E)
 #define VARNO_REQUIRE_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(REQUIRE, S, E, P, #E)
