@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a load case with 10^5 and with 10^6 checks and fails when the peak resident set size of
+# the larger run exceeds that of the smaller by more than a small constant: the memory a run
+# needs must not grow with the number of checks. Standard output is discarded.
+#
+# usage: compare_peak_rss.sh PEAK_RSS_WRAPPER PROGRAM [ARG]...
+set -u
+wrapper=$1
+shift
+allowed_kb=1024
+
+measure() {
+    local rss
+    rss=$(env RELIABILITY_CHECKS="$1" "$wrapper" "${@:2}" 2>/dev/null)
+    echo "$rss" | tail -n 1
+}
+
+small=$(measure 100000 "$@")
+large=$(measure 1000000 "$@")
+echo "peak RSS: $small KB with 10^5 checks, $large KB with 10^6 checks"
+case "$small$large" in
+'' | *[!0-9]*) echo "could not measure the peak RSS" >&2; exit 1 ;;
+esac
+if [ $((large - small)) -gt $allowed_kb ]; then
+    echo "peak RSS grew by $((large - small)) KB with ten times the checks (allowed: $allowed_kb KB)" >&2
+    exit 1
+fi

@@ -1,0 +1,142 @@
+// Test bodies that never end by themselves (a busy loop, a read that blocks, a sleep), each
+// stopped by its case's time limit; a monitored call with its own limit inside a limited case;
+// and a test program's own SIGALRM action, which the time limits must leave in place.
+#define VARNO_AUTO_TEST_MAIN "timeouts"
+#include <varno/test/unit_test.hpp>
+
+#include <varno/test/execution_monitor.hpp>
+
+#include <csignal>
+#include <string>
+
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+unsigned long volatile s_spins = 0;
+
+int spin_forever()
+{
+    for (;;)
+        s_spins = s_spins + 1;
+}
+
+// The blocked read's pipe: the test body is abandoned by the time-out, so a later case closes it.
+int s_pipe[2] = {-1, -1};
+
+int volatile s_own_alarms = 0;
+
+void own_alarm_action(int)
+{
+    s_own_alarms = s_own_alarms + 1;
+}
+
+bool own_action_installed()
+{
+    struct sigaction current {};
+    sigaction(SIGALRM, nullptr, &current);
+    return current.sa_handler == &own_alarm_action;
+}
+
+} // namespace
+
+VARNO_AUTO_TEST_SUITE(stopped)
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(busy_loop, 1)
+VARNO_AUTO_TEST_CASE(busy_loop)
+{
+    spin_forever();
+}
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(blocked_read, 1)
+VARNO_AUTO_TEST_CASE(blocked_read)
+{
+    VARNO_REQUIRE(pipe(s_pipe) == 0);
+    char byte = 0;
+    // Nobody writes, and the write end stays open: the read waits until the time-out.
+    VARNO_CHECK(read(s_pipe[0], &byte, 1) == 1);
+}
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(sleeping, 1)
+VARNO_AUTO_TEST_CASE(sleeping)
+{
+    sleep(60);
+    VARNO_ERROR("the sleep ended by itself");
+}
+
+VARNO_AUTO_TEST_CASE(run_goes_on)
+{
+    VARNO_CHECK(close(s_pipe[0]) == 0);
+    VARNO_CHECK(close(s_pipe[1]) == 0);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// The inner monitor stops its own call after one second; the case's own limit of two seconds
+// still holds after that, and stops the busy loop that follows.
+VARNO_AUTO_TEST_SUITE(nested)
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(inner_limit_then_outer_limit, 2)
+VARNO_AUTO_TEST_CASE(inner_limit_then_outer_limit)
+{
+    varno::execution_monitor inner;
+    try {
+        inner.execute(varno::unit_test::callback0<int>(&spin_forever), true, 1);
+        VARNO_ERROR("the inner call was not stopped");
+    } catch (varno::execution_exception const& ex) {
+        VARNO_CHECK_EQUAL(ex.code(), varno::execution_exception::timeout_error);
+        VARNO_CHECK_EQUAL(std::string(ex.what().begin(), ex.what().size()),
+                          "signal: SIGALRM (timeout while executing function)");
+    }
+    spin_forever();
+}
+
+VARNO_AUTO_TEST_CASE(run_goes_on)
+{
+    itimerval timer{};
+    getitimer(ITIMER_REAL, &timer);
+    VARNO_CHECK(!timerisset(&timer.it_value));
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// The program installs its own action; a time-limited case in between must give it back.
+VARNO_AUTO_TEST_SUITE(own_action)
+
+VARNO_AUTO_TEST_CASE(install)
+{
+    struct sigaction action {};
+    action.sa_handler = &own_alarm_action;
+    sigemptyset(&action.sa_mask);
+    VARNO_REQUIRE(sigaction(SIGALRM, &action, nullptr) == 0);
+}
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(limited_and_passing, 5)
+VARNO_AUTO_TEST_CASE(limited_and_passing)
+{
+    VARNO_CHECK(!own_action_installed());
+}
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(limited_and_timed_out, 1)
+VARNO_AUTO_TEST_CASE(limited_and_timed_out)
+{
+    spin_forever();
+}
+
+VARNO_AUTO_TEST_CASE(found_again)
+{
+    VARNO_CHECK(own_action_installed());
+    VARNO_CHECK_EQUAL(s_own_alarms, 0);
+    // It still works: the program's own alarm reaches its own action.
+    std::raise(SIGALRM);
+    VARNO_CHECK_EQUAL(s_own_alarms, 1);
+
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    VARNO_CHECK(sigaction(SIGALRM, &fallback, nullptr) == 0);
+}
+
+VARNO_AUTO_TEST_SUITE_END()

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Runs one reliability case: a test program with given arguments and environment, its exit code,
+# standard output and standard error compared with a golden file (or recorded into it when
+# VARNO_E2E_RECORD=1). Only testing times are normalised; besides, the load cases' bulk is
+# written shorter without losing anything: a run of 256 or more equal characters as
+# "{{run of N 'c'}}", and a line repeated right after itself as "{{N more of the line above}}".
+# XML streams are parsed by xmllint, optionally with XPath queries whose results must match. For
+# an output too large for a golden file, --exit-code replaces the golden file, and the XPath
+# queries check the content. A program that reports a changed process state (see
+# programs/process_state_guard.cpp) fails the case whatever the golden file says.
+#
+# usage: run_case.sh (--golden FILE | --exit-code N) [--xml-stdout] [--xml-stderr] [--xml-huge]
+#                    [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
+#                    [--env NAME=VALUE]... -- PROGRAM [ARG]...
+set -u
+
+golden=""
+expected_code=""
+xml_streams=()
+xmllint_options=()
+xpath_checks=()
+envs=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --golden) golden="$2"; shift 2 ;;
+    --exit-code) expected_code="$2"; shift 2 ;;
+    --xml-stdout) xml_streams+=(stdout); shift ;;
+    --xml-stderr) xml_streams+=(stderr); shift ;;
+    --xml-huge) xmllint_options+=(--huge); shift ;; # deeper nesting than libxml2's default 256
+    --xpath-stdout) xpath_checks+=(stdout "$2" "$3"); shift 3 ;;
+    --xpath-stderr) xpath_checks+=(stderr "$2" "$3"); shift 3 ;;
+    --env) envs+=("$2"); shift 2 ;;
+    --) shift; break ;;
+    *) echo "run_case.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$golden$expected_code" ] && [ $# -gt 0 ] ||
+    { echo "usage: run_case.sh (--golden FILE | --exit-code N) [...] -- PROGRAM [ARG]..." >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A clean environment: no runtime parameter leaks in from the caller's shell.
+clean_env=()
+while IFS= read -r name; do
+    clean_env+=(-u "$name")
+done < <(env | sed -n 's/^\(VARNO_[A-Z_]*\)=.*/\1/p')
+
+# Unbounded recursion must meet a bounded stack, whatever the caller's limit.
+stack_limit=$(ulimit -s)
+if [ "$stack_limit" = unlimited ] || [ "$stack_limit" -gt 8192 ]; then
+    ulimit -S -s 8192
+fi
+
+env "${clean_env[@]}" "${envs[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+code=$?
+
+normalise() {
+    sed -E \
+        -e 's/; testing time: [0-9]+(ms|mks)//' \
+        -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
+        "$1" |
+        perl -ne '
+            # Runs are measured by hand: a regular expression counts at most 65535 repeats.
+            sub shorten_runs {
+                my ($line, $out, $i) = (shift, "", 0);
+                while ($i < length $line) {
+                    my $c = substr($line, $i, 1);
+                    my $j = $i + 1;
+                    ++$j while $j < length $line && substr($line, $j, 1) eq $c;
+                    $out .= $j - $i >= 256 ? "{{run of " . ($j - $i) . " \x27$c\x27}}" : substr($line, $i, $j - $i);
+                    $i = $j;
+                }
+                return $out;
+            }
+            $_ = shorten_runs($_) if /(.)\1{255}/;
+            if (defined $last && $_ eq $last) { ++$repeats; next; }
+            print "{{$repeats more of the line above}}\n" if $repeats;
+            print; $last = $_; $repeats = 0;
+            END { print "{{$repeats more of the line above}}\n" if $repeats; }'
+}
+
+{
+    echo "--- exit code"
+    echo "$code"
+    echo "--- stdout"
+    normalise "$work/stdout"
+    echo "--- stderr"
+    normalise "$work/stderr"
+} >"$work/actual"
+
+status=0
+if ! command -v xmllint >/dev/null; then
+    if [ ${#xml_streams[@]} -gt 0 ] || [ ${#xpath_checks[@]} -gt 0 ]; then
+        echo "xmllint is missing (Debian package libxml2-utils)" >&2
+        exit 1
+    fi
+fi
+for stream in "${xml_streams[@]}"; do
+    if ! xmllint --noout "${xmllint_options[@]}" "$work/$stream"; then
+        echo "standard ${stream#std} is not well-formed XML" >&2
+        status=1
+    fi
+done
+set -- "${xpath_checks[@]}"
+while [ $# -gt 0 ]; do
+    result=$(xmllint "${xmllint_options[@]}" --xpath "$2" "$work/$1" 2>&1)
+    if [ "$result" != "$3" ]; then
+        echo "$1: XPath $2 gave '$result', expected '$3'" >&2
+        status=1
+    fi
+    shift 3
+done
+
+if grep -a '^process state changed:' "$work/stderr" >&2; then
+    echo "the run left the process state changed" >&2
+    status=1
+fi
+
+if [ -n "$expected_code" ]; then
+    if [ "$code" != "$expected_code" ]; then
+        echo "exit code $code, expected $expected_code" >&2
+        head -c 2000 "$work/stderr" >&2
+        status=1
+    fi
+elif [ "${VARNO_E2E_RECORD:-0}" = 1 ]; then
+    mkdir -p "$(dirname "$golden")"
+    cp "$work/actual" "$golden"
+    echo "recorded $golden"
+elif [ ! -f "$golden" ]; then
+    echo "no golden file $golden (record it with libs/test/test/reliability/record.sh)" >&2
+    cat -A "$work/actual" | head -200 >&2
+    status=1
+elif ! diff -a -u "$golden" "$work/actual"; then
+    echo "output differs from $golden" >&2
+    status=1
+fi
+exit $status
