@@ -29,18 +29,15 @@ HEADER = {
 class Dialect:
     """How one framework spells a test case and the three kinds of check the workloads use."""
 
-    def __init__(self, fw, varno_auto):
+    def __init__(self, fw):
         self.fw = fw
-        self.varno_auto = varno_auto
 
     def case_open(self, name):
         if self.fw == "gtest":
             return "TEST(bench, %s)\n{\n" % name
         if self.fw in ("catch2", "doctest"):
             return 'TEST_CASE("%s")\n{\n' % name
-        if self.varno_auto:
-            return "VARNO_AUTO_TEST_CASE(%s)\n{\n" % name
-        return "static void %s()\n{\n" % name
+        return "VARNO_AUTO_TEST_CASE(%s)\n{\n" % name
 
     def int_equal(self, left, right):
         if self.fw == "gtest":
@@ -55,11 +52,6 @@ class Dialect:
         if self.fw in ("catch2", "doctest"):
             return "CHECK(%s);" % expr
         return "VARNO_CHECK(%s);" % expr
-
-    # Hand-built registration, used only while the library has no auto-registration macros.
-    def manual_registration(self, function, names):
-        body = "".join("    suite->add(VARNO_TEST_CASE(&%s));\n" % n for n in names)
-        return "void %s(varno::unit_test::test_suite* suite)\n{\n%s}\n" % (function, body)
 
 
 def write_if_changed(path, text):
@@ -80,24 +72,13 @@ def cases_file(d, part, count, what):
     for name in names:
         out.append(d.case_open(name))
         out.append("    int const v = bench::g_one;\n    %s\n}\n\n" % d.int_equal("v", "1"))
-    if d.fw == "varno" and not d.varno_auto:
-        out.append(d.manual_registration("add_part_%d" % part, names))
     return "".join(out)
 
 
-def varno_main(d, parts):
-    """The master suite of Varno.Test's case programs."""
-    out = [top_comment("the master suite of a Varno.Test case program")]
-    if d.varno_auto:
-        out.append('#define VARNO_AUTO_TEST_MAIN "cases"\n' + HEADER["varno"])
-        return "".join(out)
-    out.append(HEADER["varno"] + "\n")
-    out += ["void add_part_%d(varno::unit_test::test_suite* suite);\n" % p for p in parts]
-    out.append("\nvarno::unit_test::test_suite* init_unit_test_suite(int, char*[])\n{\n")
-    out.append('    varno::unit_test::test_suite* master = VARNO_TEST_SUITE("cases");\n')
-    out += ["    add_part_%d(master);\n" % p for p in parts]
-    out.append("    return master;\n}\n")
-    return "".join(out)
+def varno_main():
+    """The master suite of Varno.Test's case programs (the library supplies main itself)."""
+    return "".join([top_comment("the master suite of a Varno.Test case program"),
+                    '#define VARNO_AUTO_TEST_MAIN "cases"\n', HEADER["varno"]])
 
 
 def compile_100x10(d):
@@ -113,8 +94,6 @@ def compile_100x10(d):
         checks += [d.int_equal("s", '"case %d"' % i), d.int_equal("s.size()", "%du" % len("case %d" % i))]
         out += ["    %s\n" % c for c in checks]
         out.append("}\n\n")
-    if d.fw == "varno" and not d.varno_auto:
-        out.append(d.manual_registration("add_compile_cases", names))
     return "".join(out)
 
 
@@ -123,38 +102,29 @@ def compile_trivial(d):
     well (the library supplies main, so a one-file test program is exactly this); the peers' mains
     live in a file of their own, as their documentation advises."""
     out = [top_comment("one trivial test case")]
-    if d.fw == "varno" and d.varno_auto:
+    if d.fw == "varno":
         out.append('#define VARNO_AUTO_TEST_MAIN "trivial"\n')
     out.append(HEADER[d.fw] + "\n")
     out.append(d.case_open("trivial"))
     out.append("    %s\n}\n" % d.boolean("1 + 1 == 2"))
-    if d.fw == "varno" and not d.varno_auto:
-        out.append("\nvarno::unit_test::test_suite* init_unit_test_suite(int, char*[])\n{\n")
-        out.append('    varno::unit_test::test_suite* master = VARNO_TEST_SUITE("trivial");\n')
-        out.append("    master->add(VARNO_TEST_CASE(&trivial));\n    return master;\n}\n")
     return "".join(out)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True, type=pathlib.Path)
-    parser.add_argument("--varno-auto", type=int, choices=(0, 1), default=1,
-                        help="1: Varno.Test sources use the auto-registration macros")
     args = parser.parse_args()
 
     for fw in FRAMEWORKS:
-        d = Dialect(fw, bool(args.varno_auto))
+        d = Dialect(fw)
         for part in range(PARTS):
             write_if_changed(args.out / "cases" / ("%s_part%d.cpp" % (fw, part)),
                              cases_file(d, part, CASES_PER_PART, "1,000 test cases of one check each"))
-        # The baseline's one case is named like a case of part 0, so its registration is reused.
         write_if_changed(args.out / "cases" / ("%s_one.cpp" % fw),
                          cases_file(d, 0, 1, "a single test case of one check"))
         write_if_changed(args.out / "compile" / ("%s_100x10.cpp" % fw), compile_100x10(d))
         write_if_changed(args.out / "compile" / ("%s_trivial.cpp" % fw), compile_trivial(d))
-    d = Dialect("varno", bool(args.varno_auto))
-    write_if_changed(args.out / "cases" / "varno_main.cpp", varno_main(d, range(PARTS)))
-    write_if_changed(args.out / "cases" / "varno_main_one.cpp", varno_main(d, [0]))
+    write_if_changed(args.out / "cases" / "varno_main.cpp", varno_main())
 
 
 if __name__ == "__main__":

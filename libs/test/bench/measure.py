@@ -119,7 +119,11 @@ def hyperfine_medians(commands, rounds, runs, warmup, work_dir):
                "--export-json", str(export)]
         for name in order:
             cmd += ["-n", name, commands[name]]
-        subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        # hyperfine's own advice on outliers would only clutter the table; its errors are shown.
+        done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True, check=False)
+        if done.returncode != 0:
+            sys.exit("measure.py: hyperfine failed:\n" + done.stderr)
         for result in json.loads(export.read_text())["results"]:
             times[result["command"]].extend(result["times"])
     return {name: statistics.median(values) for name, values in times.items()}

@@ -2,18 +2,10 @@
 // a failing equality, each repeated as often as the driver asks.
 #include "bench_workload.hpp"
 
-#if VARNO_BENCH_AUTO_REGISTRATION
 #define VARNO_AUTO_TEST_MAIN "checks"
-#endif
 #include <varno/test/unit_test.hpp>
 
-#if VARNO_BENCH_AUTO_REGISTRATION
-#define VARNO_BENCH_CASE(name) VARNO_AUTO_TEST_CASE(name)
-#else
-#define VARNO_BENCH_CASE(name) static void name()
-#endif
-
-VARNO_BENCH_CASE(passing_int_equal)
+VARNO_AUTO_TEST_CASE(passing_int_equal)
 {
     long const n = bench::repetitions("passing_int_equal");
     for (long i = 0; i < n; ++i) {
@@ -22,7 +14,7 @@ VARNO_BENCH_CASE(passing_int_equal)
     }
 }
 
-VARNO_BENCH_CASE(passing_bool)
+VARNO_AUTO_TEST_CASE(passing_bool)
 {
     long const n = bench::repetitions("passing_bool");
     for (long i = 0; i < n; ++i) {
@@ -31,7 +23,7 @@ VARNO_BENCH_CASE(passing_bool)
     }
 }
 
-VARNO_BENCH_CASE(failing_int_equal)
+VARNO_AUTO_TEST_CASE(failing_int_equal)
 {
     long const n = bench::repetitions("failing_int_equal");
     for (long i = 0; i < n; ++i) {
@@ -39,14 +31,3 @@ VARNO_BENCH_CASE(failing_int_equal)
         VARNO_CHECK_EQUAL(v, 2);
     }
 }
-
-#if !VARNO_BENCH_AUTO_REGISTRATION
-varno::unit_test::test_suite* init_unit_test_suite(int, char*[])
-{
-    varno::unit_test::test_suite* master = VARNO_TEST_SUITE("checks");
-    master->add(VARNO_TEST_CASE(&passing_int_equal));
-    master->add(VARNO_TEST_CASE(&passing_bool));
-    master->add(VARNO_TEST_CASE(&failing_int_equal));
-    return master;
-}
-#endif
