@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs one reliability case: a test program with given arguments and environment, its exit code,
 # standard output and standard error compared with a golden file (or recorded into it when
-# VARNO_E2E_RECORD=1). Only testing times are normalised; besides, the load cases' bulk is
-# written shorter without losing anything: a run of 256 or more equal characters as
-# "{{run of N 'c'}}", and a line repeated right after itself as "{{N more of the line above}}".
-# XML streams are parsed by xmllint, optionally with XPath queries whose results must match. For
-# an output too large for a golden file, --exit-code replaces the golden file, and the XPath
-# queries check the content. A program that reports a changed process state (see
-# programs/process_state_guard.cpp) fails the case whatever the golden file says.
+# VARNO_E2E_RECORD=1). Only testing times are normalised, and the line numbers of the library's
+# own entries, which move with every edit of the library and are not what these cases check.
+# The load cases' bulk is written shorter without losing anything: a run of 256 or more equal
+# characters as "{{run of N 'c'}}", a line repeated right after itself as
+# "{{N more of the line above}}". XML streams are parsed by xmllint, optionally with XPath
+# queries whose results must match. For an output too large for a golden file, --exit-code
+# replaces the golden file and the XPath queries check the content. A program that reports a
+# changed process state (programs/process_state_guard.cpp) fails the case whatever the golden
+# file says.
 #
 # usage: run_case.sh (--golden FILE | --exit-code N) [--xml-stdout] [--xml-stderr] [--xml-huge]
 #                    [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
@@ -59,6 +61,8 @@ normalise() {
     sed -E \
         -e 's/; testing time: [0-9]+(ms|mks)//' \
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
+        -e 's#(varno/test/impl/[a-z_]+\.ipp)\([0-9]+\)#\1(L)#g' \
+        -e 's#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#\1L"#g' \
         "$1" |
         perl -ne '
             # Runs are measured by hand: a regular expression counts at most 65535 repeats.
