@@ -20,8 +20,10 @@ unsigned long checks_to_make(unsigned long fallback)
 VARNO_AUTO_TEST_CASE(passing_checks)
 {
     unsigned long const count = checks_to_make(1000000);
+    // Read anew for every check, so that the loop cannot be folded into one count.
+    unsigned long volatile limit = count;
     for (unsigned long i = 0; i < count; ++i)
-        VARNO_CHECK(i < count);
+        VARNO_CHECK(i < limit);
 }
 
 VARNO_AUTO_TEST_CASE(failing_checks)
