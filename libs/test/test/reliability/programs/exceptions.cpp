@@ -8,6 +8,7 @@
 #include <future>
 #include <ios>
 #include <new>
+#include <ostream>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -30,6 +31,16 @@ template <typename Standard> struct with_message : Standard {
 template <typename Standard> struct without_message : Standard {
     char const* what() const noexcept override { return "a user class's own text"; }
 };
+
+// A value whose output operator throws, as a user's may: only a failed check prints it.
+struct unprintable {
+    bool operator==(unprintable const&) const { return false; }
+};
+
+std::ostream& operator<<(std::ostream&, unprintable const&)
+{
+    throw std::runtime_error("printing failed");
+}
 
 } // namespace
 
@@ -171,6 +182,28 @@ VARNO_AUTO_TEST_CASE(system_error)
 VARNO_AUTO_TEST_CASE(ios_base_failure)
 {
     throw std::ios_base::failure("the stream");
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// The log must not be left inside an entry when composing it throws.
+VARNO_AUTO_TEST_SUITE(while_logging)
+
+VARNO_AUTO_TEST_CASE(throwing_operand)
+{
+    VARNO_CHECK_EQUAL(unprintable{}, unprintable{});
+}
+VARNO_AUTO_TEST_CASE(throwing_message)
+{
+    VARNO_CHECK_MESSAGE(false, "the value " << unprintable{});
+}
+VARNO_AUTO_TEST_CASE(passing_check_prints_nothing)
+{
+    VARNO_CHECK_MESSAGE(true, "the value " << unprintable{});
+}
+VARNO_AUTO_TEST_CASE(log_goes_on)
+{
+    VARNO_ERROR("an entry after the throwing ones");
 }
 
 VARNO_AUTO_TEST_SUITE_END()

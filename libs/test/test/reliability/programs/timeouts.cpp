@@ -7,6 +7,7 @@
 #include <varno/test/execution_monitor.hpp>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 
 #include <signal.h>
@@ -40,6 +41,19 @@ bool own_action_installed()
     return current.sa_handler == &own_alarm_action;
 }
 
+// A value whose output operator never returns: the time-out stops it while a failed check is
+// being composed, and the log must not be left inside an entry.
+struct endless {
+    bool operator==(endless const&) const { return false; }
+};
+
+std::ostream& operator<<(std::ostream& os, endless const&)
+{
+    os << "partial text";
+    spin_forever();
+    return os;
+}
+
 } // namespace
 
 VARNO_AUTO_TEST_SUITE(stopped)
@@ -70,6 +84,21 @@ VARNO_AUTO_TEST_CASE(run_goes_on)
 {
     VARNO_CHECK(close(s_pipe[0]) == 0);
     VARNO_CHECK(close(s_pipe[1]) == 0);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+VARNO_AUTO_TEST_SUITE(while_logging)
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(endless_operand, 1)
+VARNO_AUTO_TEST_CASE(endless_operand)
+{
+    VARNO_CHECK_EQUAL(endless{}, endless{});
+}
+
+VARNO_AUTO_TEST_CASE(log_goes_on)
+{
+    VARNO_ERROR("an entry after the stopped one");
 }
 
 VARNO_AUTO_TEST_SUITE_END()
