@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs one reliability case: a test program with given arguments and environment, its exit code,
-# standard output and standard error compared with a golden file (or recorded into it when
-# VARNO_E2E_RECORD=1). Only testing times are normalised, and the line numbers of the library's
+# Runs one end-to-end case (of the e2e, e2e_auto and reliability suites): a test program with
+# given arguments and environment, its exit code, standard output and standard error compared
+# with a golden file (or recorded into it when VARNO_E2E_RECORD=1). Only what varies is
+# normalised: testing times, the build-information values, and the line numbers of the library's
 # own entries, which move with every edit of the library and are not what these cases check.
 # The load cases' bulk is written shorter without losing anything: a run of 256 or more equal
 # characters as "{{run of N 'c'}}", a line repeated right after itself as
@@ -63,6 +64,8 @@ normalise() {
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
         -e 's#(varno/test/impl/[a-z_]+\.ipp)\([0-9]+\)#\1(L)#g' \
         -e 's#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#\1L"#g' \
+        -e 's/^(Platform|Compiler|STL     ): .*/\1: <build information>/' \
+        -e 's/<BuildInfo platform="[^"]*" compiler="[^"]*" stl="[^"]*"/<BuildInfo platform="P" compiler="C" stl="S"/' \
         "$1" |
         perl -ne '
             # Runs are measured by hand: a regular expression counts at most 65535 repeats.
@@ -132,7 +135,7 @@ elif [ "${VARNO_E2E_RECORD:-0}" = 1 ]; then
     cp "$work/actual" "$golden"
     echo "recorded $golden"
 elif [ ! -f "$golden" ]; then
-    echo "no golden file $golden (record it with libs/test/test/reliability/record.sh)" >&2
+    echo "no golden file $golden (record it with libs/test/test/tools/record.sh)" >&2
     cat -A "$work/actual" | head -200 >&2
     status=1
 elif ! diff -a -u "$golden" "$work/actual"; then

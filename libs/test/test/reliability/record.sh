@@ -1,7 +1,0 @@
-#!/usr/bin/env bash
-# Re-records the golden files of the reliability suite from the current build, so that a change
-# of output shows up as a diff for review. usage: record.sh [BUILD_DIR] [CTEST_REGEX]
-set -eu
-build=${1:-build/default}
-regex=${2:-^reliability\.}
-VARNO_E2E_RECORD=1 ctest --test-dir "$build" -R "$regex" --output-on-failure
