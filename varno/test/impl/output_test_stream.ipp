@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace varno {
 namespace test_tools {
 
@@ -44,6 +46,10 @@ output_test_stream::output_test_stream(const_string pattern_file_name, bool matc
         // A copy: the view need not be null-terminated.
         std::string const name(pattern_file_name.begin(), pattern_file_name.size());
         m_pimpl->m_pattern.open(name.c_str(), match_or_save ? std::ios_base::in : std::ios_base::out);
+        // A directory opens for reading but yields no characters: it is no pattern file.
+        struct stat status;
+        if (m_pimpl->m_pattern.is_open() && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            m_pimpl->m_pattern.close();
         VARNO_WARN_MESSAGE(m_pimpl->m_pattern.is_open(), "Couldn't open pattern file "
                                                              << pattern_file_name << " for "
                                                              << (match_or_save ? "reading" : "writing"));

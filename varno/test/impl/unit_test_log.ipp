@@ -164,6 +164,9 @@ void unit_test_log_t::test_start(counter_t test_cases_amount)
     impl.formatter().log_start(impl.stream(), test_cases_amount);
     if (runtime_config::show_build_info())
         impl.formatter().log_build_info(impl.stream());
+    // The head of the log must not be lost in the stream's buffer if the program dies without
+    // unwinding (a fault with system errors not caught, a kill by a time limit outside it).
+    impl.stream().flush();
     impl.set_entry_in_progress(false);
 }
 
@@ -171,6 +174,7 @@ void unit_test_log_t::test_finish()
 {
     unit_test_log_impl& impl = s_log_impl();
     impl.formatter().log_finish(impl.stream());
+    impl.stream().flush();
 }
 
 void unit_test_log_t::test_aborted()

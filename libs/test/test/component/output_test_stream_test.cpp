@@ -306,12 +306,16 @@ TEST_F(output_test_stream_test, PatternFileThatCannotBeOpened)
     struct row {
         bool match_or_save;
         char const* purpose;
+        char const* file; // below the test's own directory
     };
-    for (row const r : {row{true, "reading"}, row{false, "writing"}}) {
-        SCOPED_TRACE(r.purpose);
+    std::filesystem::create_directory(path("a_directory"));
+    // A directory opens for reading as a stream, yet holds no pattern: it is refused the same way.
+    for (row const r : {row{true, "reading", "missing/p"}, row{false, "writing", "missing/p"},
+                        row{true, "reading", "a_directory"}}) {
+        SCOPED_TRACE(std::string(r.purpose) + " " + r.file);
         unit_test_log.set_threshold_level(log_warnings);
         m_observer.clear();
-        std::string const name = path("missing/p");
+        std::string const name = path(r.file);
         output_test_stream out(name, r.match_or_save);
 
         std::vector<std::string> const calls = joined_entry(m_record->take());
