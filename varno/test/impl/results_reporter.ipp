@@ -12,6 +12,8 @@
 
 #include <iostream>
 #include <memory>
+#include <streambuf>
+#include <string>
 
 namespace varno {
 namespace unit_test {
@@ -20,6 +22,49 @@ namespace results_reporter {
 format::~format() = default;
 
 namespace {
+
+// Collects a report's text and hands it to the reporter's stream in one piece, so that a report
+// of many units costs one write instead of one per piece (the standard error stream writes
+// through at every output). A flush that a format asks for reaches the stream at the same point
+// of the text; what follows the last flush is handed over, unflushed, when the report ends.
+class batching_buffer : public std::streambuf {
+public:
+    explicit batching_buffer(std::ostream& target) : m_target(target) {}
+    ~batching_buffer() override { forward(); }
+
+    batching_buffer(batching_buffer const&) = delete;
+    batching_buffer& operator=(batching_buffer const&) = delete;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(char const* s, std::streamsize n) override
+    {
+        m_text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int sync() override
+    {
+        forward();
+        m_target.flush();
+        return m_target ? 0 : -1;
+    }
+
+private:
+    void forward()
+    {
+        if (!m_text.empty())
+            m_target.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
+        m_text.clear();
+    }
+
+    std::ostream& m_target;
+    std::string m_text;
+};
 
 // The reporter's state doubles as the visitor of the tree walk, which reads the level of the
 // report in progress from it.
@@ -137,6 +182,24 @@ void make_report(report_level l, test_unit_id id)
     impl.m_stream_state_saver->restore();
 
     report_level_guard level_for_this_report(impl.m_report_level, l);
+
+    // The format writes into a batching stream that starts from the restored state of the
+    // reporter's stream; the walk reads the stream from the state, so it is swapped for the
+    // report's duration.
+    std::ostream& target = *impl.m_output;
+    batching_buffer batch(target);
+    std::ostream batched(&batch);
+    batched.copyfmt(target);
+    // A flush after every output (the standard error stream's unitbuf) is what the batch saves;
+    // the flushes a format asks for itself still reach the stream.
+    batched.unsetf(std::ios_base::unitbuf);
+    batched.tie(nullptr);
+    struct output_guard {
+        std::ostream*& output;
+        std::ostream* saved;
+        ~output_guard() { output = saved; }
+    } restore_output{impl.m_output, impl.m_output};
+    impl.m_output = &batched;
 
     impl.m_formatter->results_report_start(*impl.m_output);
     switch (l) {

@@ -299,3 +299,50 @@ TEST_F(ResultsReporter, FormatOwnership)
 }
 
 } // namespace
+
+// Counts the pieces handed to a stream's buffer, and keeps the text.
+class piece_counting_buffer : public std::stringbuf {
+public:
+    int pieces = 0;
+
+protected:
+    std::streamsize xsputn(char const* s, std::streamsize n) override
+    {
+        ++pieces;
+        m_in_piece = true;
+        std::streamsize const written = std::stringbuf::xsputn(s, n);
+        m_in_piece = false;
+        return written;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!m_in_piece) // the base class grows its buffer through overflow
+            ++pieces;
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    bool m_in_piece = false;
+};
+
+// A stream that flushes after every output (as the standard error stream does) still gets a
+// detailed report in one piece, and keeps its own settings.
+TEST_F(ResultsReporter, AReportReachesTheStreamInOnePiece)
+{
+    results_tree::skipping_tree tree;
+    run_collected(*tree.suite);
+
+    std::ostringstream plain_stream;
+    rr::set_stream(plain_stream);
+    rr::make_report(vut::DETAILED_REPORT, tree.suite->p_id);
+
+    piece_counting_buffer buf;
+    std::ostream out(&buf);
+    out.setf(std::ios_base::unitbuf);
+    rr::set_stream(out);
+    rr::make_report(vut::DETAILED_REPORT, tree.suite->p_id);
+
+    EXPECT_EQ(buf.str(), plain_stream.str());
+    EXPECT_EQ(buf.pieces, 1);
+    EXPECT_TRUE(out.flags() & std::ios_base::unitbuf);
+}
