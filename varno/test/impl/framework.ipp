@@ -17,11 +17,13 @@
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/timer.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <list>
-#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // A program that uses only a facility such as the execution monitor, with a main of its own, has
 // no test tree: the library's reference to the tree-building function is weak, so that such a
@@ -60,6 +62,34 @@ public:
 
 namespace {
 
+// The registered units of one kind in identifier order. Identifiers are handed out in increasing
+// order, so appending keeps the table sorted, and a unit is found at the position its identifier
+// gives unless the identifiers have a gap (then by binary search). Cheaper than a tree of nodes:
+// no allocation per unit, and a lookup is an index.
+class unit_table {
+public:
+    using entry = std::pair<test_unit_id, test_unit const*>;
+
+    void add(test_unit_id id, test_unit const* tu) { m_units.emplace_back(id, tu); }
+
+    test_unit const* find(test_unit_id id) const
+    {
+        if (m_units.empty() || id < m_units.front().first)
+            return nullptr;
+        test_unit_id const offset = id - m_units.front().first;
+        if (offset < m_units.size() && m_units[offset].first == id)
+            return m_units[offset].second;
+        auto const it = std::lower_bound(m_units.begin(), m_units.end(), id,
+                                         [](entry const& e, test_unit_id key) { return e.first < key; });
+        return it != m_units.end() && it->first == id ? it->second : nullptr;
+    }
+
+    std::vector<entry> const& entries() const { return m_units; }
+
+private:
+    std::vector<entry> m_units;
+};
+
 class framework_impl : public test_tree_visitor {
 public:
     framework_impl()
@@ -72,8 +102,9 @@ public:
     // The registry owns every unit constructed during the program's life.
     ~framework_impl() override
     {
-        for (auto const& entry : m_test_units)
-            framework::framework_impl_access::destroy(entry.first, entry.second);
+        for (unit_table const* table : {&m_test_suites, &m_test_cases})
+            for (unit_table::entry const& e : table->entries())
+                framework::framework_impl_access::destroy(e.first, e.second);
     }
 
     framework_impl(framework_impl const&) = delete;
@@ -159,7 +190,14 @@ public:
 
     test_unit_id m_master_test_suite;
     test_unit_id m_curr_test_case;
-    std::map<test_unit_id, test_unit const*> m_test_units;
+    // The registry of every constructed unit, suites and cases apart.
+    unit_table m_test_suites;
+    unit_table m_test_cases;
+
+    test_unit const* find(test_unit_id id) const
+    {
+        return (test_id_2_unit_type(id) == tut_suite ? m_test_suites : m_test_cases).find(id);
+    }
 
     test_unit_id m_next_test_case_id;
     test_unit_id m_next_test_suite_id;
@@ -215,7 +253,7 @@ void register_test_unit(test_case* tc)
         throw std::logic_error("Too many test cases");
 
     // Enter first: if the registry cannot grow, nothing else has changed.
-    impl.m_test_units.emplace(new_id, tc);
+    impl.m_test_cases.add(new_id, tc);
     ++impl.m_next_test_case_id;
     impl.set_tu_id(*tc, new_id);
 }
@@ -230,7 +268,7 @@ void register_test_unit(test_suite* ts)
     if (new_id == MAX_TEST_SUITE_ID)
         throw std::logic_error("Too many test suites");
 
-    impl.m_test_units.emplace(new_id, ts);
+    impl.m_test_suites.add(new_id, ts);
     ++impl.m_next_test_suite_id;
     impl.set_tu_id(*ts, new_id);
 }
@@ -262,12 +300,12 @@ test_case const& current_test_case()
 test_unit const& get(test_unit_id id, test_unit_type t)
 {
     framework_impl& impl = s_frk_impl();
-    auto const it = impl.m_test_units.find(id);
-    if (it == impl.m_test_units.end())
+    test_unit const* tu = impl.find(id);
+    if (tu == nullptr)
         throw std::logic_error("Invalid test unit identifier");
-    if ((it->second->p_type.get() & t) == 0)
+    if ((tu->p_type.get() & t) == 0)
         throw std::logic_error("Invalid test unit type");
-    return *it->second;
+    return *tu;
 }
 
 void run(test_unit_id id, bool continue_test)
@@ -356,8 +394,7 @@ test_case const* running_test_case()
     framework_impl& impl = s_frk_impl();
     if (impl.m_curr_test_case == INV_TEST_UNIT_ID)
         return nullptr;
-    auto const it = impl.m_test_units.find(impl.m_curr_test_case);
-    return it == impl.m_test_units.end() ? nullptr : static_cast<test_case const*>(it->second);
+    return static_cast<test_case const*>(impl.find(impl.m_curr_test_case));
 }
 
 bool advance_next_test_case_id(test_unit_id next_id)
