@@ -9,6 +9,9 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#define SCENARIOS_SYMBOL 1
 
 using namespace varno::unit_test;
 
@@ -58,6 +61,74 @@ void warns_and_requires()
     VARNO_MESSAGE("a message from the test");
     VARNO_REQUIRE(zero == 1);
     VARNO_ERROR("never reached");
+}
+
+bool is_odd(int a)
+{
+    return a % 2 != 0;
+}
+
+struct custom_error : std::runtime_error {
+    explicit custom_error(int c) : std::runtime_error("custom"), code(c) {}
+    int code;
+};
+
+bool code_is_7(custom_error const& e)
+{
+    return e.code == 7;
+}
+
+std::vector<int> const left_values{1, 2, 3};
+std::vector<int> const right_values{1, 5, 3, 4};
+
+// Every family of assertion macros, each once holding.
+void every_family_passes()
+{
+    int const a = 3;
+    double const d = 1.0;
+    VARNO_CHECK(a == 3);
+    VARNO_CHECK_MESSAGE(a > 0, "a is " << a);
+    VARNO_CHECK_EQUAL(a, 3);
+    VARNO_CHECK_CLOSE(d, 1.0000001, 0.001);
+    VARNO_CHECK_SMALL(d - 1.0, 1e-9);
+    VARNO_CHECK_BITWISE_EQUAL(a, 3);
+    VARNO_CHECK_PREDICATE(is_odd, (a));
+    VARNO_CHECK_EQUAL_COLLECTIONS(left_values.begin(), left_values.end(), left_values.begin(), left_values.end());
+    VARNO_CHECK_THROW(throw custom_error(7), custom_error);
+    VARNO_CHECK_NO_THROW(is_odd(a));
+    VARNO_CHECK_EXCEPTION(throw custom_error(7), custom_error, code_is_7);
+    VARNO_CHECK(VARNO_IS_DEFINED(SCENARIOS_SYMBOL));
+}
+
+// Every family of assertion macros, each once failing; the last one ends the case.
+void every_family_fails()
+{
+    int const a = 4;
+    double const d = 1.1;
+    VARNO_CHECK(a == 3);
+    VARNO_CHECK_MESSAGE(a < 0, "a is " << a);
+    VARNO_CHECK_EQUAL(a, 3);
+    VARNO_CHECK_CLOSE(d, 1.0, 5.0);
+    VARNO_CHECK_SMALL(d - 1.0, 0.01);
+    VARNO_CHECK_BITWISE_EQUAL(a, 5);
+    VARNO_CHECK_PREDICATE(is_odd, (a));
+    VARNO_CHECK_EQUAL_COLLECTIONS(left_values.begin(), left_values.end(), right_values.begin(),
+                                  right_values.end());
+    VARNO_CHECK_THROW(is_odd(a), custom_error);
+    VARNO_CHECK_NO_THROW(throw std::out_of_range("index 7"));
+    VARNO_CHECK_EXCEPTION(throw custom_error(8), custom_error, code_is_7);
+    VARNO_WARN_EQUAL(a, 5);
+    VARNO_ERROR("an error of its own");
+    VARNO_FAIL("a failure that ends the case");
+    VARNO_ERROR("never reached");
+}
+
+test_suite* macros()
+{
+    test_suite* master = VARNO_TEST_SUITE("macros");
+    master->add(VARNO_TEST_CASE(&every_family_passes));
+    master->add(VARNO_TEST_CASE(&every_family_fails));
+    return master;
 }
 
 test_suite* demo(bool expect_failure)
@@ -182,6 +253,8 @@ test_suite* shows_arguments(int argc, char* argv[])
 test_suite* init_unit_test_suite(int argc, char* argv[])
 {
     std::string const scenario = argc > 1 ? argv[1] : "";
+    if (scenario == "macros")
+        return macros();
     if (scenario == "demo")
         return demo(argc > 2 && std::strcmp(argv[2], "expect") == 0);
     if (scenario == "nested_skip")
