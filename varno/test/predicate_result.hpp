@@ -23,7 +23,12 @@ public:
 
     struct value_property : unit_test::readonly_property<bool> {
         explicit value_property(bool v) : unit_test::readonly_property<bool>(v) {}
+        value_property(value_property const&) = default;
         friend class predicate_result;
+
+    private:
+        // Only the result itself may assign (and so copy a result into another).
+        value_property& operator=(value_property const&) = default;
     };
     value_property p_predicate_value;
 

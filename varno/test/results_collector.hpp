@@ -31,7 +31,12 @@ public:
         friend class results_collect_helper;
         friend class test_results;
 
+        counter_prop() = default;
+        counter_prop(counter_prop const&) = default;
+
     private:
+        // Only the writers may assign, a value or another record's value alike.
+        counter_prop& operator=(counter_prop const&) = default;
         counter_prop& operator=(counter_t v)
         {
             value = v;
@@ -43,7 +48,12 @@ public:
         friend class results_collect_helper;
         friend class test_results;
 
+        bool_prop() = default;
+        bool_prop(bool_prop const&) = default;
+
     private:
+        // Only the writers may assign, a value or another record's value alike.
+        bool_prop& operator=(bool_prop const&) = default;
         bool_prop& operator=(bool v)
         {
             value = v;

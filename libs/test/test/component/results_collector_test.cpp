@@ -20,6 +20,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vut = varno::unit_test;
@@ -30,6 +32,33 @@ using varno::test_support::set_runtime_params;
 using events = std::vector<std::string>;
 
 namespace {
+
+// The records are read-only to everybody but the collector: neither a value nor another
+// record's field can be assigned from outside, yet records copy as wholes.
+template <typename P, typename V, typename = void> struct assignable_from_outside : std::false_type {
+};
+template <typename P, typename V>
+struct assignable_from_outside<P, V, std::void_t<decltype(std::declval<P&>() = std::declval<V const&>())>>
+    : std::true_type {
+};
+
+static_assert(!assignable_from_outside<varno::unit_test::test_results::counter_prop,
+                                       varno::unit_test::counter_t>::value,
+              "");
+static_assert(!assignable_from_outside<varno::unit_test::test_results::counter_prop,
+                                       varno::unit_test::test_results::counter_prop>::value,
+              "");
+static_assert(!assignable_from_outside<varno::unit_test::test_results::bool_prop, bool>::value, "");
+static_assert(!assignable_from_outside<varno::unit_test::test_results::bool_prop,
+                                       varno::unit_test::test_results::bool_prop>::value,
+              "");
+static_assert(std::is_copy_assignable<varno::unit_test::test_results>::value &&
+                  std::is_copy_constructible<varno::unit_test::test_results>::value,
+              "records copy as wholes");
+static_assert(!assignable_from_outside<varno::test_tools::predicate_result::value_property,
+                                       varno::test_tools::predicate_result::value_property>::value,
+              "");
+static_assert(std::is_copy_assignable<varno::test_tools::predicate_result>::value, "results copy as wholes");
 
 // The whole record in one line, so that tests compare every field at once.
 std::string describe(vut::test_results const& tr)
