@@ -78,8 +78,10 @@ bool code_is_7(custom_error const& e)
     return e.code == 7;
 }
 
-std::vector<int> const left_values{1, 2, 3};
-std::vector<int> const right_values{1, 5, 3, 4};
+// Short names, so that every check stands on one line: compilers disagree on the line of a
+// macro call that spans several.
+std::vector<int> const lv{1, 2, 3};
+std::vector<int> const rv{1, 5, 3, 4};
 
 // Every family of assertion macros, each once holding.
 void every_family_passes()
@@ -93,7 +95,7 @@ void every_family_passes()
     VARNO_CHECK_SMALL(d - 1.0, 1e-9);
     VARNO_CHECK_BITWISE_EQUAL(a, 3);
     VARNO_CHECK_PREDICATE(is_odd, (a));
-    VARNO_CHECK_EQUAL_COLLECTIONS(left_values.begin(), left_values.end(), left_values.begin(), left_values.end());
+    VARNO_CHECK_EQUAL_COLLECTIONS(lv.begin(), lv.end(), lv.begin(), lv.end());
     VARNO_CHECK_THROW(throw custom_error(7), custom_error);
     VARNO_CHECK_NO_THROW(is_odd(a));
     VARNO_CHECK_EXCEPTION(throw custom_error(7), custom_error, code_is_7);
@@ -112,8 +114,7 @@ void every_family_fails()
     VARNO_CHECK_SMALL(d - 1.0, 0.01);
     VARNO_CHECK_BITWISE_EQUAL(a, 5);
     VARNO_CHECK_PREDICATE(is_odd, (a));
-    VARNO_CHECK_EQUAL_COLLECTIONS(left_values.begin(), left_values.end(), right_values.begin(),
-                                  right_values.end());
+    VARNO_CHECK_EQUAL_COLLECTIONS(lv.begin(), lv.end(), rv.begin(), rv.end());
     VARNO_CHECK_THROW(is_odd(a), custom_error);
     VARNO_CHECK_NO_THROW(throw std::out_of_range("index 7"));
     VARNO_CHECK_EXCEPTION(throw custom_error(8), custom_error, code_is_7);
