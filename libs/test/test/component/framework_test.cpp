@@ -9,6 +9,7 @@
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
+#include "captured_log.hpp"
 #include "recording_observer.hpp"
 #include "runtime_params.hpp"
 
@@ -501,31 +502,14 @@ std::vector<std::string> bodies_of(std::vector<std::string> const& texts)
     return bodies;
 }
 
-// Captures the log at the message level for one test.
-class captured_log {
-public:
-    captured_log()
-    {
-        vut::unit_test_log.set_stream(m_out);
-        vut::unit_test_log.set_threshold_level(vut::log_messages);
-    }
-    ~captured_log()
-    {
-        vut::unit_test_log.set_threshold_level(vut::log_all_errors);
-        vut::unit_test_log.set_stream(std::cout);
-    }
-    std::string text() const { return m_out.str(); }
-
-private:
-    std::ostringstream m_out;
-};
-
 } // namespace
+
+using varno_test_support::captured_log;
 
 TEST_F(FrameworkTest, RandomSeedZeroRunsInTheOrderOfAdding)
 {
     fw::register_observer(m_observer);
-    captured_log log;
+    captured_log log(vut::log_messages);
     vut::test_suite* root =
         make_suite("root", {make_case("a"), make_case("b"), make_case("c"), make_case("d")});
     fw::run(root);
@@ -543,7 +527,7 @@ TEST_F(FrameworkTest, TheSameSeedGivesTheSameOrderAndTheSeedIsLoggedAsAMessage)
     bool some_seed_reorders = false;
     for (char const* param : {"--random=2", "--random=3", "--random=4", "--random=5"}) {
         set_runtime_params({param});
-        captured_log log;
+        captured_log log(vut::log_messages);
         fw::run(root);
         std::vector<std::string> const first = texts();
         m_log.clear();
@@ -569,7 +553,7 @@ TEST_F(FrameworkTest, TheSameSeedGivesTheSameOrderAndTheSeedIsLoggedAsAMessage)
 TEST_F(FrameworkTest, RandomSeedOneUsesTheCurrentTime)
 {
     set_runtime_params({"--random=1"});
-    captured_log log;
+    captured_log log(vut::log_messages);
     auto const before = static_cast<unsigned long>(std::time(nullptr));
     fw::run(make_suite("root", {make_case("a")}));
     auto const after = static_cast<unsigned long>(std::time(nullptr));
@@ -586,7 +570,7 @@ TEST_F(FrameworkTest, RandomSeedOneUsesTheCurrentTime)
 TEST_F(FrameworkTest, ASeedAboveTheLargestIntIsWrittenAsASignedNumber)
 {
     set_runtime_params({"--random=4294967295"});
-    captured_log log;
+    captured_log log(vut::log_messages);
     fw::run(make_suite("root", {make_case("a")}));
     EXPECT_NE(log.text().find("Test cases order is shuffled using seed: -1\n"), std::string::npos)
         << log.text();

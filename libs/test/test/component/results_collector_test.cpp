@@ -9,6 +9,7 @@
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
+#include "captured_log.hpp"
 #include "recording_observer.hpp"
 #include "runtime_params.hpp"
 
@@ -122,25 +123,11 @@ protected:
     }
 };
 
-// Captures the log at the warning level for one test.
-class captured_log {
-public:
-    captured_log()
-    {
-        vut::unit_test_log.set_stream(m_out);
-        vut::unit_test_log.set_threshold_level(vut::log_warnings);
-    }
-    ~captured_log()
-    {
-        vut::unit_test_log.set_threshold_level(vut::log_all_errors);
-        vut::unit_test_log.set_stream(std::cout);
-    }
-    // The text with the line numbers of source positions replaced by "N".
-    std::string text() const { return std::regex_replace(m_out.str(), std::regex("\\(([0-9]+)\\)"), "(N)"); }
-
-private:
-    std::ostringstream m_out;
-};
+// The log's text with the line numbers of source positions replaced by "N".
+std::string without_line_numbers(varno_test_support::captured_log const& log)
+{
+    return std::regex_replace(log.text(), std::regex("\\(([0-9]+)\\)"), "(N)");
+}
 
 } // namespace
 
@@ -158,7 +145,7 @@ TEST_F(ResultsCollectorTest, PassingCasesCountTheirAssertionsAndTheFinishCheck)
 
 TEST_F(ResultsCollectorTest, FewerFailuresThanExpectedPassWithAWarningThatIsNotCounted)
 {
-    captured_log log;
+    varno_test_support::captured_log log(vut::log_warnings);
     vut::test_case* tc = make_case("t", 0, 1);
     vut::test_suite* ts = new vut::test_suite("s");
     ts->add(tc, 2);
@@ -166,7 +153,7 @@ TEST_F(ResultsCollectorTest, FewerFailuresThanExpectedPassWithAWarningThatIsNotC
 
     EXPECT_EQ(record_of(tc), "assertions 0/1 expected 2 cases 0/0/0 code 0 passed");
     EXPECT_EQ(record_of(ts), "assertions 0/1 expected 2 cases 1/0/0 code 0 passed");
-    EXPECT_EQ(log.text(), "varno/test/impl/results_collector.ipp(N): warning in \"t\": "
+    EXPECT_EQ(without_line_numbers(log), "varno/test/impl/results_collector.ipp(N): warning in \"t\": "
                           "Test case has less failures then expected\n");
 }
 
