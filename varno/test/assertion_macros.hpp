@@ -57,7 +57,7 @@ inline void check_pred(tool_level tl, Predicate const& p, char const* descr, cha
                        std::size_t line)
 {
     if (!fast_pass(!!p))
-        check_impl_args(as_result(p), descr, file, line, tl, CHECK_PRED, 0, nullptr);
+        report_assertion(as_result(p), check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
 }
 
 // ---- VARNO_L_EQUAL(L, R)
@@ -81,15 +81,16 @@ template <typename Left, typename Right>
 void report_equal(bool passed, tool_level tl, Left const& left, Right const& right, char const* left_descr,
                   char const* right_descr, char const* file, std::size_t line)
 {
-    char const* args[4] = {left_descr, nullptr, right_descr, nullptr};
+    operand_text operands[2] = {{left_descr, {}}, {right_descr, {}}};
+    check_args const args{CHECK_EQUAL, {}, operands, 2, {}};
     // A passed entry shows no values.
     if (passed || !entry_is_logged(false, tl, CHECK_EQUAL))
-        return check_impl_args(passed, const_string(), file, line, tl, CHECK_EQUAL, 0, args);
+        return report_assertion(passed, args, file, line, tl);
     operand_texts values;
     values << left << right;
-    args[1] = values[0];
-    args[3] = values[1];
-    check_impl_args(false, const_string(), file, line, tl, CHECK_EQUAL, 0, args);
+    operands[0].value = values[0];
+    operands[1].value = values[1];
+    report_assertion(false, args, file, line, tl);
 }
 
 template <typename Left, typename Right>
@@ -112,8 +113,9 @@ void report_close(bool passed, tool_level tl, Left const& left, Right const& rig
         return;
     operand_texts values;
     values << left << right << tolerance;
-    char const* args[6] = {left_descr, values[0], right_descr, values[1], toler_descr, values[2]};
-    check_impl_args(passed, const_string(), file, line, tl, CHECK_CLOSE, 0, args);
+    operand_text const operands[3] = {
+        {left_descr, values[0]}, {right_descr, values[1]}, {toler_descr, values[2]}};
+    report_assertion(passed, check_args{CHECK_CLOSE, {}, operands, 3, {}}, file, line, tl);
 }
 
 template <typename Left, typename Right, typename Tolerance>
@@ -134,8 +136,8 @@ void report_small(bool passed, tool_level tl, Value const& value, Tolerance cons
         return;
     operand_texts values;
     values << value << tolerance;
-    char const* args[4] = {value_descr, values[0], toler_descr, values[1]};
-    check_impl_args(passed, const_string(), file, line, tl, CHECK_SMALL, 0, args);
+    operand_text const operands[2] = {{value_descr, values[0]}, {toler_descr, values[1]}};
+    report_assertion(passed, check_args{CHECK_SMALL, {}, operands, 2, {}}, file, line, tl);
 }
 
 template <typename Value, typename Tolerance>
@@ -181,8 +183,8 @@ inline void check_bitwise_equal(tool_level tl, Left const& left, Right const& ri
     if (!passed)
         describe_bit_mismatch(pr, bit_pattern(left), sizeof(Left) * CHAR_BIT, bit_pattern(right),
                               sizeof(Right) * CHAR_BIT);
-    char const* args[2] = {left_descr, right_descr};
-    check_impl_args(pr, const_string(), file, line, tl, CHECK_BITWISE_EQUAL, 0, args);
+    operand_text const operands[2] = {{left_descr, {}}, {right_descr, {}}};
+    report_assertion(pr, check_args{CHECK_BITWISE_EQUAL, {}, operands, 2, {}}, file, line, tl);
 }
 
 // ---- VARNO_L_PREDICATE(P, (a, b, ...))
@@ -193,17 +195,18 @@ void report_predicate(predicate_result const& pr, tool_level tl, char const* pre
 {
     std::size_t const count = sizeof...(Args);
     static_assert(count <= arg_descriptions::max_args, "too many predicate arguments");
-    char const* texts[2 * count + 1] = {};
+    operand_text operands[count + 1] = {};
     for (std::size_t i = 0; i < count; ++i)
-        texts[2 * i] = descrs.names[i];
+        operands[i].descr = descrs.names[i];
+    check_args const cargs{CHECK_PRED_WITH_ARGS, pred_descr, operands, count, {}};
     // A passed entry shows no values.
     if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_PRED_WITH_ARGS))
-        return check_impl_args(pr, pred_descr, file, line, tl, CHECK_PRED_WITH_ARGS, count, texts);
+        return report_assertion(pr, cargs, file, line, tl);
     operand_texts values;
     (void)(values << ... << args);
     for (std::size_t i = 0; i < count; ++i)
-        texts[2 * i + 1] = values[i];
-    check_impl_args(pr, pred_descr, file, line, tl, CHECK_PRED_WITH_ARGS, count, texts);
+        operands[i].value = values[i];
+    report_assertion(pr, cargs, file, line, tl);
 }
 
 template <typename Predicate, typename... Args>
@@ -216,6 +219,14 @@ inline void check_predicate(tool_level tl, char const* pred_descr, arg_descripti
 }
 
 // ---- VARNO_L_EQUAL_COLLECTIONS(left_begin, left_end, right_begin, right_end)
+
+inline void report_collections(predicate_result const& pr, tool_level tl, arg_descriptions const& descrs,
+                               char const* file, std::size_t line)
+{
+    operand_text const operands[4] = {
+        {descrs.names[0], {}}, {descrs.names[1], {}}, {descrs.names[2], {}}, {descrs.names[3], {}}};
+    report_assertion(pr, check_args{CHECK_EQUAL_COLL, {}, operands, 4, {}}, file, line, tl);
+}
 
 // Goes on from the first mismatch at `pos`; the predicate's message names every mismatching
 // position with both values and, when the lengths differ, both lengths.
@@ -248,7 +259,7 @@ void report_collection_mismatch(tool_level tl, std::size_t pos, LeftIter left, L
             ++right_size;
         msg << separator << "sizes differ [" << left_size << " != " << right_size << ']';
     }
-    check_impl_args(pr, const_string(), file, line, tl, CHECK_EQUAL_COLL, 0, descrs.names);
+    report_collections(pr, tl, descrs, file, line);
 }
 
 template <typename LeftIter, typename LeftEnd, typename RightIter, typename RightEnd>
@@ -264,7 +275,7 @@ inline void check_equal_collections(tool_level tl, LeftIter left, LeftEnd left_e
     if (left != left_end || right != right_end)
         return report_collection_mismatch(tl, pos, left, left_end, right, right_end, descrs, file, line);
     if (!fast_pass(true))
-        check_impl_args(true, const_string(), file, line, tl, CHECK_EQUAL_COLL, 0, descrs.names);
+        report_collections(true, tl, descrs, file, line);
 }
 
 // ---- VARNO_L_NO_THROW(S)

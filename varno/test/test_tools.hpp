@@ -28,7 +28,40 @@ enum check_type {
     MSG_ONLY = 6,
     SET_CHECKPOINT = 7,
     CHECK_PRED_WITH_ARGS = 8,
-    CHECK_EQUAL_COLL = 9
+    CHECK_EQUAL_COLL = 9,
+    // A check of an expression as written: one comparison with both operands' values and the
+    // relation that actually holds between them, a single value, or neither.
+    CHECK_EXPRESSION = 10
+};
+
+// One operand of a check as its entry shows it: the source text and the formatted value, each
+// empty where the entry has no use for it.
+struct operand_text {
+    const_string descr;
+    const_string value;
+};
+
+// What one check's entry is made of, by role. Per kind of check:
+//   CHECK_PRED, CHECK_MSG, MSG_ONLY, SET_CHECKPOINT: `descr` only;
+//   CHECK_EQUAL, CHECK_BITWISE_EQUAL: the left and the right operand;
+//   CHECK_CLOSE: left, right and the tolerance; CHECK_SMALL: the value and the tolerance;
+//   CHECK_PRED_WITH_ARGS: `descr` (the predicate) and one operand per argument;
+//   CHECK_EQUAL_COLL: four operands, the descriptions of left begin, left end, right begin and
+//   right end;
+//   CHECK_EXPRESSION: `descr` (the expression), and either no operand, one operand whose value is
+//   shown, or two whose values are shown with `relation` between them.
+// An operand the kind expects but the arguments lack reads as empty texts.
+struct check_args {
+    check_type type;
+    const_string descr;
+    operand_text const* operands;
+    std::size_t operand_count;
+    const_string relation;
+
+    operand_text operand(std::size_t i) const
+    {
+        return operands != nullptr && i < operand_count ? operands[i] : operand_text();
+    }
 };
 
 // Reports one check: counts its outcome, writes its log entry and, for a failed requirement,
@@ -43,6 +76,10 @@ VARNO_TEST_DECL void check_impl(predicate_result const& pr, wrap_stringstream& c
 VARNO_TEST_DECL void check_impl_args(predicate_result const& pr, const_string check_descr,
                                      const_string file_name, std::size_t line_num, tool_level tl,
                                      check_type ct, std::size_t num_of_args, char const* const* args);
+
+// The same report from arguments given by role; the assertion forms use this one.
+VARNO_TEST_DECL void report_assertion(predicate_result const& pr, check_args const& args,
+                                      const_string file_name, std::size_t line_num, tool_level tl);
 
 // Whether the log would show the entry of a check with this outcome: the assertion forms compose
 // descriptions and format operand values only then.

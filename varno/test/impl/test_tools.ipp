@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 namespace varno {
 namespace test_tools {
@@ -45,44 +46,119 @@ log_level entry_level(tool_level tl, check_type ct)
     return ct == MSG_ONLY ? unit_test::log_messages : texts_of(tl).level;
 }
 
+// Every kind the engine writes an entry for. A switch without a default, so that a kind added to
+// the enumeration and forgotten here is a compiler warning rather than a silently dropped entry.
 bool is_known(check_type ct)
 {
-    return ct >= CHECK_PRED && ct <= CHECK_EQUAL_COLL;
+    switch (ct) {
+    case CHECK_PRED:
+    case CHECK_MSG:
+    case CHECK_EQUAL:
+    case CHECK_CLOSE:
+    case CHECK_SMALL:
+    case CHECK_BITWISE_EQUAL:
+    case MSG_ONLY:
+    case SET_CHECKPOINT:
+    case CHECK_PRED_WITH_ARGS:
+    case CHECK_EQUAL_COLL:
+    case CHECK_EXPRESSION:
+        return true;
+    }
+    return false;
 }
 
-// The variadic texts of a check, read in order from a C variadic list; restart() reads them
-// again from the first.
+// The positional texts of a check, read in order from a C variadic list.
 class va_texts {
 public:
-    explicit va_texts(va_list& args) : m_origin(args) { va_copy(m_current, m_origin); }
-    ~va_texts() { va_end(m_current); }
-    va_texts(va_texts const&) = delete;
-    va_texts& operator=(va_texts const&) = delete;
-
-    void restart()
-    {
-        va_end(m_current);
-        va_copy(m_current, m_origin);
-    }
-    const_string next() { return const_string(va_arg(m_current, char const*)); }
+    explicit va_texts(va_list& args) : m_args(args) {}
+    const_string next() { return const_string(va_arg(m_args, char const*)); }
 
 private:
-    va_list& m_origin;
-    va_list m_current;
+    va_list& m_args;
 };
 
 // The same texts read from an array.
 class array_texts {
 public:
     explicit array_texts(char const* const* args) : m_args(args), m_next(0) {}
-
-    void restart() { m_next = 0; }
     const_string next() { return const_string(m_args ? m_args[m_next++] : nullptr); }
 
 private:
     char const* const* m_args;
     std::size_t m_next;
 };
+
+// Room for the operands read from positional texts: a few in place, more on the heap.
+class operand_buffer {
+public:
+    operand_text* take(std::size_t count)
+    {
+        if (count <= in_place)
+            return m_in_place;
+        m_heap.reset(new operand_text[count]);
+        return m_heap.get();
+    }
+
+private:
+    static std::size_t const in_place = 8;
+    operand_text m_in_place[in_place];
+    std::unique_ptr<operand_text[]> m_heap;
+};
+
+// Reads the positional texts of kind `ct` (the calling protocol of check_impl) into arguments by
+// role, each text once and in order.
+template <typename Texts>
+check_args decode_positional(check_type ct, std::size_t num_of_args, Texts& texts, operand_buffer& buffer)
+{
+    check_args args{ct, const_string(), nullptr, 0, const_string()};
+    auto read = [&](std::size_t count, bool with_values) {
+        operand_text* const operands = buffer.take(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            operands[i].descr = texts.next();
+            if (with_values)
+                operands[i].value = texts.next();
+        }
+        args.operands = operands;
+        args.operand_count = count;
+    };
+    switch (ct) {
+    case CHECK_EQUAL:
+    case CHECK_SMALL:
+        read(2, true);
+        break;
+    case CHECK_CLOSE:
+        read(3, true);
+        break;
+    case CHECK_BITWISE_EQUAL:
+        read(2, false);
+        break;
+    case CHECK_EQUAL_COLL:
+        read(4, false);
+        break;
+    case CHECK_PRED_WITH_ARGS:
+        read(num_of_args, true);
+        break;
+    case CHECK_EXPRESSION: {
+        std::size_t const values = num_of_args < 2 ? num_of_args : 2;
+        operand_text* const operands = buffer.take(values);
+        if (values > 0)
+            operands[0].value = texts.next();
+        if (values > 1) {
+            args.relation = texts.next();
+            operands[1].value = texts.next();
+        }
+        args.operands = operands;
+        args.operand_count = values;
+        break;
+    }
+    case CHECK_PRED:
+    case CHECK_MSG:
+    case MSG_ONLY:
+    case SET_CHECKPOINT:
+        break;
+    }
+    return args;
+}
 
 // The check's description: a caller's stream is read only when the entry needs its text.
 class description {
@@ -97,29 +173,86 @@ private:
     const_string m_text;
 };
 
-// Writes `count` texts separated by ", ", taking either the first (descriptions) or the second
-// (values) text of each pair.
-template <typename Texts> void write_pairs(Texts& args, std::size_t count, bool values)
+// The operands' descriptions or values, separated by ", ".
+void write_list(check_args const& args, bool values)
 {
-    args.restart();
-    for (std::size_t i = 0; i < count; ++i) {
-        const_string const descr = args.next();
-        const_string const value = args.next();
+    for (std::size_t i = 0; i < args.operand_count; ++i) {
         if (i > 0)
             unit_test_log << const_string(", ");
-        unit_test_log << (values ? value : descr);
+        operand_text const op = args.operand(i);
+        unit_test_log << (values ? op.value : op.descr);
     }
 }
 
-// Writes the entry text of kind `ct`. Nothing is composed when the log would not show the entry:
+void write_equal(check_args const& args, level_texts const& lt, bool passed)
+{
+    operand_text const left = args.operand(0);
+    operand_text const right = args.operand(1);
+    unit_test_log << lt.prefix << left.descr << const_string(" == ") << right.descr << lt.suffix;
+    if (!passed)
+        unit_test_log << const_string(" [") << left.value << const_string(" != ") << right.value
+                      << const_string("]");
+}
+
+void write_close(check_args const& args, bool passed)
+{
+    operand_text const left = args.operand(0);
+    operand_text const right = args.operand(1);
+    unit_test_log << const_string("difference between ") << left.descr << const_string("{") << left.value
+                  << const_string("}") << const_string(" and ") << right.descr << const_string("{")
+                  << right.value << const_string("}")
+                  << const_string(passed ? " doesn't exceed " : " exceeds ") << args.operand(2).value
+                  << const_string("%"); // the tolerance's description is not shown
+}
+
+void write_small(check_args const& args, bool passed)
+{
+    operand_text const value = args.operand(0);
+    unit_test_log << const_string("absolute value of ") << value.descr << const_string("{") << value.value
+                  << const_string("}") << const_string(passed ? " doesn't exceed " : " exceeds ")
+                  << args.operand(1).value; // the tolerance's description is not shown
+}
+
+void write_collections(check_args const& args, level_texts const& lt)
+{
+    unit_test_log << lt.prefix << const_string("{ ") << args.operand(0).descr << const_string(", ")
+                  << args.operand(1).descr << const_string(" } == { ") << args.operand(2).descr
+                  << const_string(", ") << args.operand(3).descr << const_string(" }") << lt.suffix;
+}
+
+void write_predicate_with_args(check_args const& args, const_string descr, level_texts const& lt, bool passed)
+{
+    unit_test_log << lt.prefix << descr << const_string("( ");
+    write_list(args, false);
+    unit_test_log << const_string(" )") << lt.suffix;
+    if (!passed) {
+        unit_test_log << const_string(" for ( ");
+        write_list(args, true);
+        unit_test_log << const_string(" )");
+    }
+}
+
+// The expression as written; a failed one then shows its values: "[2 != 3]" for two operands
+// with the relation that holds between them, "[value]" for one.
+void write_expression(check_args const& args, const_string descr, level_texts const& lt, bool passed)
+{
+    unit_test_log << lt.prefix << descr << lt.suffix;
+    if (passed || args.operand_count == 0)
+        return;
+    unit_test_log << const_string(" [") << args.operand(0).value;
+    if (args.operand_count > 1)
+        unit_test_log << const_string(" ") << args.relation << const_string(" ") << args.operand(1).value;
+    unit_test_log << const_string("]");
+}
+
+// Writes the entry text of the check. Nothing is composed when the log would not show the entry:
 // its values would be filtered anyway.
-template <typename Texts>
-void write_entry_text(predicate_result const& pr, description const& descr, tool_level tl, check_type ct,
-                      std::size_t num_of_args, Texts& args)
+void write_entry_text(predicate_result const& pr, description const& descr, check_args const& args,
+                      tool_level tl)
 {
     level_texts const& lt = texts_of(tl);
     bool const passed = tl == PASS;
-    switch (ct) {
+    switch (args.type) {
     case CHECK_PRED:
         unit_test_log << lt.prefix << descr.text() << lt.suffix;
         break;
@@ -129,83 +262,45 @@ void write_entry_text(predicate_result const& pr, description const& descr, tool
         else
             unit_test_log << descr.text();
         break;
-    case CHECK_EQUAL: {
-        const_string const arg1_descr = args.next();
-        const_string const arg1_val = args.next();
-        const_string const arg2_descr = args.next();
-        const_string const arg2_val = args.next();
-        unit_test_log << lt.prefix << arg1_descr << const_string(" == ") << arg2_descr << lt.suffix;
-        if (!passed)
-            unit_test_log << const_string(" [") << arg1_val << const_string(" != ") << arg2_val
-                          << const_string("]");
+    case CHECK_EQUAL:
+        write_equal(args, lt, passed);
         break;
-    }
-    case CHECK_CLOSE: {
-        const_string const arg1_descr = args.next();
-        const_string const arg1_val = args.next();
-        const_string const arg2_descr = args.next();
-        const_string const arg2_val = args.next();
-        args.next(); // the tolerance's description is not shown
-        const_string const toler_val = args.next();
-        unit_test_log << const_string("difference between ") << arg1_descr << const_string("{") << arg1_val
-                      << const_string("}") << const_string(" and ") << arg2_descr << const_string("{")
-                      << arg2_val << const_string("}")
-                      << const_string(passed ? " doesn't exceed " : " exceeds ") << toler_val
-                      << const_string("%");
+    case CHECK_CLOSE:
+        write_close(args, passed);
         break;
-    }
-    case CHECK_SMALL: {
-        const_string const arg1_descr = args.next();
-        const_string const arg1_val = args.next();
-        args.next(); // the tolerance's description is not shown
-        const_string const toler_val = args.next();
-        unit_test_log << const_string("absolute value of ") << arg1_descr << const_string("{") << arg1_val
-                      << const_string("}") << const_string(passed ? " doesn't exceed " : " exceeds ")
-                      << toler_val;
+    case CHECK_SMALL:
+        write_small(args, passed);
         break;
-    }
-    case CHECK_BITWISE_EQUAL: {
-        const_string const left_descr = args.next();
-        const_string const right_descr = args.next();
-        unit_test_log << lt.prefix << left_descr << const_string(" =.= ") << right_descr << lt.suffix;
+    case CHECK_BITWISE_EQUAL:
+        unit_test_log << lt.prefix << args.operand(0).descr << const_string(" =.= ") << args.operand(1).descr
+                      << lt.suffix;
         break;
-    }
     case MSG_ONLY:
         unit_test_log << descr.text();
         break;
     case CHECK_PRED_WITH_ARGS:
-        unit_test_log << lt.prefix << descr.text() << const_string("( ");
-        write_pairs(args, num_of_args, false);
-        unit_test_log << const_string(" )") << lt.suffix;
-        if (!passed) {
-            unit_test_log << const_string(" for ( ");
-            write_pairs(args, num_of_args, true);
-            unit_test_log << const_string(" )");
-        }
+        write_predicate_with_args(args, descr.text(), lt, passed);
         break;
-    case CHECK_EQUAL_COLL: {
-        const_string const left_begin_descr = args.next();
-        const_string const left_end_descr = args.next();
-        const_string const right_begin_descr = args.next();
-        const_string const right_end_descr = args.next();
-        unit_test_log << lt.prefix << const_string("{ ") << left_begin_descr << const_string(", ")
-                      << left_end_descr << const_string(" } == { ") << right_begin_descr << const_string(", ")
-                      << right_end_descr << const_string(" }") << lt.suffix;
+    case CHECK_EQUAL_COLL:
+        write_collections(args, lt);
         break;
-    }
+    case CHECK_EXPRESSION:
+        write_expression(args, descr.text(), lt, passed);
+        break;
     case SET_CHECKPOINT:
         break;
     }
 
-    if (ct != MSG_ONLY && !pr.has_empty_message())
+    if (args.type != MSG_ONLY && !pr.has_empty_message())
         unit_test_log << const_string(". ") << pr.message();
 }
 
 // Everything but the abort; returns true when the check failed at the require level, so that the
-// caller ends its variadic list before throwing.
-template <typename Texts>
+// caller can release what it holds before throwing. `args_of` gives the arguments by role and is
+// called only when the entry is written.
+template <typename ArgsOf>
 bool report_check(predicate_result const& pr, description const& descr, const_string file_name,
-                  std::size_t line_num, tool_level tl, check_type ct, std::size_t num_of_args, Texts& args)
+                  std::size_t line_num, tool_level tl, check_type ct, ArgsOf const& args_of)
 {
     if (pr.p_predicate_value)
         tl = PASS;
@@ -221,7 +316,7 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
         log_level const level = entry_level(tl, ct);
         unit_test_log << log::begin() << log::file(file_name) << log::line(line_num) << level;
         if (unit_test_log.will_log(level))
-            write_entry_text(pr, descr, tl, ct, num_of_args, args);
+            write_entry_text(pr, descr, args_of(), tl);
         unit_test_log << log::end();
     }
 
@@ -243,11 +338,10 @@ void check_impl(predicate_result const& pr, wrap_stringstream& check_descr, cons
     {
         va_list args;
         va_start(args, num_of_args);
-        {
-            va_texts texts(args);
-            aborts =
-                report_check(pr, description(check_descr), file_name, line_num, tl, ct, num_of_args, texts);
-        }
+        operand_buffer buffer;
+        va_texts texts(args);
+        aborts = report_check(pr, description(check_descr), file_name, line_num, tl, ct,
+                              [&] { return decode_positional(ct, num_of_args, texts, buffer); });
         va_end(args);
     }
     if (aborts)
@@ -258,8 +352,21 @@ void check_impl_args(predicate_result const& pr, const_string check_descr, const
                      std::size_t line_num, tool_level tl, check_type ct, std::size_t num_of_args,
                      char const* const* args)
 {
-    array_texts texts(args);
-    if (report_check(pr, description(check_descr), file_name, line_num, tl, ct, num_of_args, texts))
+    bool aborts;
+    {
+        operand_buffer buffer;
+        array_texts texts(args);
+        aborts = report_check(pr, description(check_descr), file_name, line_num, tl, ct,
+                              [&] { return decode_positional(ct, num_of_args, texts, buffer); });
+    }
+    if (aborts)
+        abort_test_case();
+}
+
+void report_assertion(predicate_result const& pr, check_args const& args, const_string file_name,
+                      std::size_t line_num, tool_level tl)
+{
+    if (report_check(pr, description(args.descr), file_name, line_num, tl, args.type, [&] { return args; }))
         abort_test_case();
 }
 

@@ -567,6 +567,69 @@ check_row const check_rows[] = {
      {"assertion fail", "unit_aborted case:check"},
      true},
 
+    // The kind after the design's last one: an expression as written, with the values it shows
+    // (none, one, or two with the relation that holds between them).
+    {"expression_two_values_failed",
+     log_all_errors,
+     false,
+     nullptr,
+     "v.size() == 3",
+     CHECK,
+     CHECK_EXPRESSION,
+     2,
+     {"2", "!=", "3"},
+     entry(error_at_12, "check v.size() == 3 failed [2 != 3]"),
+     {"assertion fail"},
+     false},
+    {"expression_two_values_warned_with_message",
+     log_warnings,
+     false,
+     "why",
+     "a < b",
+     WARN,
+     CHECK_EXPRESSION,
+     2,
+     {"5", ">=", "3"},
+     entry(warning_at_12, "condition a < b is not satisfied [5 >= 3]. why"),
+     {},
+     false},
+    {"expression_one_value_required",
+     log_all_errors,
+     false,
+     nullptr,
+     "st",
+     REQUIRE,
+     CHECK_EXPRESSION,
+     1,
+     {"busy"},
+     entry(fatal_at_12, "critical test st failed [busy]"),
+     {"assertion fail", "unit_aborted case:check"},
+     true},
+    {"expression_no_value",
+     log_all_errors,
+     false,
+     nullptr,
+     "!(ok)",
+     CHECK,
+     CHECK_EXPRESSION,
+     0,
+     {},
+     entry(error_at_12, "check !(ok) failed"),
+     {"assertion fail"},
+     false},
+    {"expression_passed_shows_no_values",
+     log_successful_tests,
+     true,
+     nullptr,
+     "a == b",
+     CHECK,
+     CHECK_EXPRESSION,
+     2,
+     {"1", "==", "1"},
+     entry(info_at_12, "check a == b passed"),
+     {"assertion pass"},
+     false},
+
     // No entry at all.
     {"unknown_check_type",
      log_successful_tests,
@@ -717,6 +780,26 @@ TEST_F(engine_test, ACheckEndsAnEntryThatTestCodeLeftInProgress)
     check_impl_args(true, "x", "t.cpp", 5, CHECK, CHECK_PRED, 0,
                     nullptr); // filtered, but still closes the entry
     EXPECT_EQ(condensed(m_record->take()), entry("entry_start(u.cpp:2, 4, ERROR)", "dangling"));
+}
+
+// Arguments by role that lack operands the kind expects read as empty texts, never past the end.
+TEST_F(engine_test, ArgumentsByRoleWithMissingOperandsReadAsEmpty)
+{
+    operand_text const left{"a", "1"};
+    varno_test_support::run_in_test_case("check", [&] {
+        m_record->take();
+        report_assertion(false, check_args{CHECK_EQUAL, {}, &left, 1, {}}, "t.cpp", 12, CHECK);
+        report_assertion(false, check_args{CHECK_CLOSE, {}, nullptr, 3, {}}, "t.cpp", 12, CHECK);
+        report_assertion(false, check_args{CHECK_EXPRESSION, "e", &left, 1, {}}, "t.cpp", 12, CHECK);
+    });
+    std::vector<std::string> const log = condensed(m_record->take());
+    std::vector<std::string> expected;
+    for (char const* text :
+         {"check a ==  failed [1 != ]", "difference between {} and {} exceeds %", "check e failed [1]"}) {
+        std::vector<std::string> const one = entry(error_at_12, text);
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(engine_test, EntryIsLoggedFollowsTheThreshold)
