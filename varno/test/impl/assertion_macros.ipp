@@ -1,5 +1,8 @@
 // The parts of the assertion forms that need no operand types: the message of a bitwise
 // mismatch and the report of an exception that a statement was expected not to throw.
+#ifndef VARNO_TEST_IMPL_ASSERTION_MACROS_IPP
+#define VARNO_TEST_IMPL_ASSERTION_MACROS_IPP
+
 #include <varno/test/assertion_macros.hpp>
 
 #include <exception>
@@ -48,3 +51,5 @@ void report_unexpected_exception(tool_level tl, char const* statement, char cons
 } // namespace tt_detail
 } // namespace test_tools
 } // namespace varno
+
+#endif

@@ -1,5 +1,8 @@
 // Auto-registration: the records written at static initialisation, and the building of the
 // master test suite from them, with the run-test selection and the tree listing.
+#ifndef VARNO_TEST_IMPL_AUTO_REGISTRATION_IPP
+#define VARNO_TEST_IMPL_AUTO_REGISTRATION_IPP
+
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
@@ -352,3 +355,5 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
 } // namespace ut_detail
 } // namespace unit_test
 } // namespace varno
+
+#endif

@@ -1,5 +1,8 @@
 // The build-information texts, taken from the compiler's and the standard library's own
 // predefined macros while the library is compiled.
+#ifndef VARNO_TEST_IMPL_BUILD_INFO_IPP
+#define VARNO_TEST_IMPL_BUILD_INFO_IPP
+
 #include <varno/test/detail/build_info.hpp>
 
 // Any standard header defines the standard library's version macros.
@@ -58,3 +61,5 @@ const_string standard_library()
 
 #undef VARNO_TEST_STRINGIZE
 #undef VARNO_TEST_STRINGIZE_
+
+#endif

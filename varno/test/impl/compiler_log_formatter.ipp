@@ -1,8 +1,12 @@
 // The human-readable log format: every located line starts like a compiler diagnostic,
 // "file(line): ".
+#ifndef VARNO_TEST_IMPL_COMPILER_LOG_FORMATTER_IPP
+#define VARNO_TEST_IMPL_COMPILER_LOG_FORMATTER_IPP
+
 #include <varno/test/output/compiler_log_formatter.hpp>
 
 #include <varno/test/detail/build_info.hpp>
+#include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
@@ -15,20 +19,6 @@ namespace unit_test {
 namespace output {
 
 namespace {
-
-// A double-quote character, the name, and another.
-void print_quoted(std::ostream& output, const_string name)
-{
-    output << '"' << name << '"';
-}
-
-// An entry can be written while no test case runs (a check in the tree-building function or
-// in a static initialiser); it is then named by an empty name rather than failing the program.
-const_string current_test_case_name()
-{
-    test_case const* tc = ut_detail::running_test_case();
-    return tc == nullptr ? const_string() : const_string(tc->p_name.get());
-}
 
 } // namespace
 
@@ -149,3 +139,5 @@ void compiler_log_formatter::print_prefix(std::ostream& output, const_string fil
 } // namespace output
 } // namespace unit_test
 } // namespace varno
+
+#endif

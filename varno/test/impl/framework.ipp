@@ -28,8 +28,11 @@
 // A program that uses only a facility such as the execution monitor, with a main of its own, has
 // no test tree: the library's reference to the tree-building function is weak, so that such a
 // program links without defining it. A test program that lacks it fails like one whose function
-// builds no tree.
+// builds no tree. Compiled into the program itself (the single-file build mode), the library is
+// part of a test program, which must define the function: a missing one is a link error there.
+#if !defined(VARNO_TEST_SINGLE_FILE_BUILD)
 varno::unit_test::test_suite* init_unit_test_suite(int argc, char* argv[]) __attribute__((weak));
+#endif
 
 namespace varno {
 namespace unit_test {
@@ -235,7 +238,12 @@ void init(int argc, char* argv[])
     if (runtime_config::detect_memory_leak() > 0)
         detect_memory_leak(runtime_config::detect_memory_leak());
 
-    test_suite* master_suite = &::init_unit_test_suite != nullptr ? init_unit_test_suite(argc, argv) : nullptr;
+#if defined(VARNO_TEST_SINGLE_FILE_BUILD)
+    test_suite* master_suite = init_unit_test_suite(argc, argv);
+#else
+    test_suite* master_suite =
+        &::init_unit_test_suite != nullptr ? init_unit_test_suite(argc, argv) : nullptr;
+#endif
     if (master_suite == nullptr)
         throw std::logic_error("Fail to initialize test suite");
 

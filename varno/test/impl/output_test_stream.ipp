@@ -1,5 +1,8 @@
 // The output test stream: checks of the text written to it, and the pattern file that
 // match_pattern compares with or records into.
+#ifndef VARNO_TEST_IMPL_OUTPUT_TEST_STREAM_IPP
+#define VARNO_TEST_IMPL_OUTPUT_TEST_STREAM_IPP
+
 #include <varno/test/output_test_stream.hpp>
 
 #include <varno/test/assertion_macros.hpp>
@@ -153,3 +156,5 @@ void output_test_stream::sync()
 
 } // namespace test_tools
 } // namespace varno
+
+#endif

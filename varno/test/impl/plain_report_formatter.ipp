@@ -3,10 +3,10 @@
 #define VARNO_TEST_IMPL_PLAIN_REPORT_FORMATTER_IPP
 
 #include <varno/test/output/plain_report_formatter.hpp>
+#include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
-#include <varno/test/utils/custom_manip.hpp>
 
 #include <ostream>
 
@@ -15,15 +15,6 @@ namespace unit_test {
 namespace output {
 
 namespace {
-
-// `ostr << quote() << name` writes the name between double quotes.
-struct quote_t {};
-using quote = custom_manip<quote_t>;
-
-template <typename T> std::ostream& operator<<(custom_printer<quote> const& p, T const& value)
-{
-    return *p << '"' << value << '"';
-}
 
 // Written as spaces rather than as a padded field, so that a fill character left on the stream
 // by a test cannot leak into the report.
@@ -55,17 +46,6 @@ void print_stat_value(std::ostream& ostr, counter_t v, counter_t indent, counter
     ostr << ' ' << res << '\n';
 }
 
-char const* status_word(test_results const& tr)
-{
-    if (tr.passed())
-        return "passed";
-    if (tr.p_skipped)
-        return "skipped";
-    if (tr.p_aborted)
-        return "aborted";
-    return "failed";
-}
-
 } // namespace
 
 plain_report_formatter::~plain_report_formatter() = default;
@@ -86,8 +66,9 @@ void plain_report_formatter::test_unit_report_start(test_unit const& tu, std::os
     test_results const& tr = results_collector.results(tu.p_id);
 
     print_indent(ostr, m_indent);
-    ostr << "Test " << (tu.p_type == tut_case ? "case " : "suite ") << quote() << tu.p_name << ' '
-         << status_word(tr);
+    ostr << "Test " << tu.p_type_name << ' ';
+    print_quoted(ostr, tu.p_name.get());
+    ostr << ' ' << result_word(tr);
 
     if (tr.p_skipped) {
         ostr << '\n';
@@ -136,8 +117,9 @@ void plain_report_formatter::do_confirmation_report(test_unit const& tu, std::os
     }
 
     if (tr.p_assertions_failed.get() == 0) {
-        ostr << "*** errors detected in test " << tu.p_type_name << ' ' << quote() << tu.p_name
-             << "; see standard output for details\n";
+        ostr << "*** errors detected in test " << tu.p_type_name << ' ';
+        print_quoted(ostr, tu.p_name.get());
+        ostr << "; see standard output for details\n";
         return;
     }
 
@@ -146,7 +128,9 @@ void plain_report_formatter::do_confirmation_report(test_unit const& tu, std::os
     ostr << "*** " << failed << " failure" << plural(failed) << " detected";
     if (expected != 0)
         ostr << " (" << expected << " failure" << plural(expected) << " expected)";
-    ostr << " in test " << tu.p_type_name << ' ' << quote() << tu.p_name << '\n';
+    ostr << " in test " << tu.p_type_name << ' ';
+    print_quoted(ostr, tu.p_name.get());
+    ostr << '\n';
 }
 
 } // namespace output

@@ -1,5 +1,8 @@
 // The forms in which the assertion tools write characters, C strings, wide strings and
 // floating-point numbers into the log, and the collection of one check's operand texts.
+#ifndef VARNO_TEST_IMPL_PRINT_LOG_VALUE_IPP
+#define VARNO_TEST_IMPL_PRINT_LOG_VALUE_IPP
+
 #include <varno/test/print_log_value.hpp>
 
 #include <algorithm>
@@ -220,3 +223,5 @@ char const* operand_texts::operator[](std::size_t i)
 } // namespace tt_detail
 } // namespace test_tools
 } // namespace varno
+
+#endif

@@ -1,4 +1,7 @@
 // The run-test selection: parsing of the parameter's value and matching of unit paths.
+#ifndef VARNO_TEST_IMPL_RUN_TEST_FILTER_IPP
+#define VARNO_TEST_IMPL_RUN_TEST_FILTER_IPP
+
 #include <varno/test/detail/run_test_filter.hpp>
 
 #include <cstddef>
@@ -82,3 +85,5 @@ run_test_filter::match run_test_filter::classify(std::vector<const_string> const
 } // namespace ut_detail
 } // namespace unit_test
 } // namespace varno
+
+#endif

@@ -1,5 +1,8 @@
 // The assertion engine: turns one check's outcome into an observer notification, a log entry
 // worded by its level and kind, and for a failed requirement the end of the test case.
+#ifndef VARNO_TEST_IMPL_TEST_TOOLS_IPP
+#define VARNO_TEST_IMPL_TEST_TOOLS_IPP
+
 #include <varno/test/test_tools.hpp>
 
 #include <varno/test/detail/log_level.hpp>
@@ -409,3 +412,5 @@ bool is_defined_impl(const_string symbol_name, const_string symbol_value)
 } // namespace tt_detail
 } // namespace test_tools
 } // namespace varno
+
+#endif

@@ -1,5 +1,8 @@
 // The log core: filters test events and log entries by the threshold level and hands what
 // passes to the current formatter, keeping the entry state machine and the last checkpoint.
+#ifndef VARNO_TEST_IMPL_UNIT_TEST_LOG_IPP
+#define VARNO_TEST_IMPL_UNIT_TEST_LOG_IPP
+
 #include <varno/test/unit_test_log.hpp>
 
 #include <varno/test/detail/fast_pass.hpp>
@@ -338,3 +341,5 @@ unit_test_log_formatter::~unit_test_log_formatter() = default;
 } // namespace varno
 
 VARNO_TEST_SINGLETON_INSTANCE(varno::unit_test::unit_test_log_t)
+
+#endif

@@ -1,8 +1,12 @@
 // The XML log format: start and end tags of the test units, the entries and the caught errors,
 // written as one run of characters with every text escaped.
+#ifndef VARNO_TEST_IMPL_XML_LOG_FORMATTER_IPP
+#define VARNO_TEST_IMPL_XML_LOG_FORMATTER_IPP
+
 #include <varno/test/output/xml_log_formatter.hpp>
 
 #include <varno/test/detail/build_info.hpp>
+#include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
@@ -16,19 +20,6 @@ namespace unit_test {
 namespace output {
 
 namespace {
-
-const_string tu_type_name(test_unit const& tu)
-{
-    return tu.p_type == tut_case ? "TestCase" : "TestSuite";
-}
-
-// A caught error can be logged while no test case runs; it is then named by an empty name
-// rather than failing the program.
-const_string current_test_case_name()
-{
-    test_case const* tc = ut_detail::running_test_case();
-    return tc == nullptr ? const_string() : const_string(tc->p_name.get());
-}
 
 // Element names of the entry types, indexed by the type.
 char const* const s_entry_tags[] = {"Info", "Message", "Warning", "Error", "FatalError"};
@@ -58,19 +49,19 @@ void xml_log_formatter::log_build_info(std::ostream& ostr)
 
 void xml_log_formatter::test_unit_start(std::ostream& ostr, test_unit const& tu)
 {
-    ostr << '<' << tu_type_name(tu) << " name" << attr_value() << tu.p_name.get() << '>';
+    ostr << '<' << unit_element_name(tu) << " name" << attr_value() << tu.p_name.get() << '>';
 }
 
 void xml_log_formatter::test_unit_finish(std::ostream& ostr, test_unit const& tu, unsigned long elapsed)
 {
     if (tu.p_type == tut_case)
         ostr << "<TestingTime>" << elapsed << "</TestingTime>";
-    ostr << "</" << tu_type_name(tu) << '>';
+    ostr << "</" << unit_element_name(tu) << '>';
 }
 
 void xml_log_formatter::test_unit_skipped(std::ostream& ostr, test_unit const& tu)
 {
-    ostr << '<' << tu_type_name(tu) << " name" << attr_value() << tu.p_name.get() << " skipped"
+    ostr << '<' << unit_element_name(tu) << " name" << attr_value() << tu.p_name.get() << " skipped"
          << attr_value() << "yes"
          << "/>";
 }
@@ -114,3 +105,5 @@ void xml_log_formatter::log_entry_finish(std::ostream& ostr)
 } // namespace output
 } // namespace unit_test
 } // namespace varno
+
+#endif

@@ -1,5 +1,8 @@
 // Escaping of text for the XML formats: the five entity references, and a visible "[0xHH]"
 // for every byte that XML 1.0 character data cannot hold.
+#ifndef VARNO_TEST_IMPL_XML_PRINTER_IPP
+#define VARNO_TEST_IMPL_XML_PRINTER_IPP
+
 #include <varno/test/utils/xml_printer.hpp>
 
 #include <varno/test/utils/fixed_mapping.hpp>
@@ -135,3 +138,5 @@ void print_escaped(std::ostream& where_to, std::string const& value)
 
 } // namespace unit_test
 } // namespace varno
+
+#endif

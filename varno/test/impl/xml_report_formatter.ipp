@@ -3,6 +3,7 @@
 #define VARNO_TEST_IMPL_XML_REPORT_FORMATTER_IPP
 
 #include <varno/test/output/xml_report_formatter.hpp>
+#include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/xml_printer.hpp>
@@ -12,26 +13,6 @@
 namespace varno {
 namespace unit_test {
 namespace output {
-
-namespace {
-
-char const* element_name(test_unit const& tu)
-{
-    return tu.p_type == tut_case ? "TestCase" : "TestSuite";
-}
-
-char const* result_word(test_results const& tr)
-{
-    if (tr.passed())
-        return "passed";
-    if (tr.p_skipped)
-        return "skipped";
-    if (tr.p_aborted)
-        return "aborted";
-    return "failed";
-}
-
-} // namespace
 
 xml_report_formatter::~xml_report_formatter() = default;
 
@@ -49,10 +30,11 @@ void xml_report_formatter::test_unit_report_start(test_unit const& tu, std::ostr
 {
     test_results const& tr = results_collector.results(tu.p_id);
 
-    ostr << '<' << element_name(tu) << " name" << attr_value() << tu.p_name.get() << " result" << attr_value()
-         << result_word(tr) << " assertions_passed" << attr_value() << tr.p_assertions_passed.get()
-         << " assertions_failed" << attr_value() << tr.p_assertions_failed.get() << " expected_failures"
-         << attr_value() << tr.p_expected_failures.get();
+    ostr << '<' << unit_element_name(tu) << " name" << attr_value() << tu.p_name.get() << " result"
+         << attr_value() << result_word(tr) << " assertions_passed" << attr_value()
+         << tr.p_assertions_passed.get() << " assertions_failed" << attr_value()
+         << tr.p_assertions_failed.get() << " expected_failures" << attr_value()
+         << tr.p_expected_failures.get();
 
     // A test case has no test cases beneath it, so it carries no such counts at all.
     if (tu.p_type == tut_suite)
@@ -65,7 +47,7 @@ void xml_report_formatter::test_unit_report_start(test_unit const& tu, std::ostr
 
 void xml_report_formatter::test_unit_report_finish(test_unit const& tu, std::ostream& ostr)
 {
-    ostr << "</" << element_name(tu) << '>';
+    ostr << "</" << unit_element_name(tu) << '>';
 }
 
 void xml_report_formatter::do_confirmation_report(test_unit const& tu, std::ostream& ostr)

@@ -1,0 +1,41 @@
+# Every implementation file is compiled in both build modes: the single-file header includes it,
+# the shared library has its compilation unit, and it carries an include guard (so the single
+# file, which includes them all, never sees one twice).
+if(NOT DEFINED VARNO_SOURCE_DIR)
+    message(FATAL_ERROR "check_single_file_sources.cmake needs VARNO_SOURCE_DIR")
+endif()
+set(single_file_header varno/test/included/unit_test.hpp)
+file(READ "${VARNO_SOURCE_DIR}/${single_file_header}" single_file)
+file(GLOB implementations RELATIVE "${VARNO_SOURCE_DIR}" "${VARNO_SOURCE_DIR}/varno/test/impl/*.ipp")
+set(problems "")
+foreach(implementation IN LISTS implementations)
+    get_filename_component(name "${implementation}" NAME_WE)
+    string(TOUPPER "VARNO_TEST_IMPL_${name}_IPP" guard)
+    file(READ "${VARNO_SOURCE_DIR}/${implementation}" text)
+    if(NOT text MATCHES "\n#ifndef ${guard}\n#define ${guard}\n")
+        string(APPEND problems "${implementation} has no include guard: put '#ifndef ${guard}' and "
+                               "'#define ${guard}' after its first comment, and '#endif' at its end\n")
+    endif()
+    if(NOT single_file MATCHES "\n#include <${implementation}>\n")
+        string(APPEND problems "${single_file_header} does not include ${implementation}: add the line "
+                               "'#include <${implementation}>' to its list (in alphabetical order)\n")
+    endif()
+    set(unit "libs/test/src/${name}.cpp")
+    if(NOT EXISTS "${VARNO_SOURCE_DIR}/${unit}")
+        string(APPEND problems "${implementation} has no compilation unit in the shared library: create "
+                               "${unit} with a one-line comment and '#include <${implementation}>'\n")
+    endif()
+endforeach()
+string(REGEX MATCHALL "#include <varno/test/impl/[^>]*>" included "${single_file}")
+foreach(line IN LISTS included)
+    string(REGEX REPLACE "#include <(.*)>" "\\1" implementation "${line}")
+    if(NOT EXISTS "${VARNO_SOURCE_DIR}/${implementation}")
+        string(APPEND problems "${single_file_header} includes ${implementation}, which does not exist: "
+                               "remove the line\n")
+    endif()
+endforeach()
+if(problems)
+    message(FATAL_ERROR "${problems}")
+endif()
+list(LENGTH implementations count)
+message(STATUS "all ${count} implementation files are guarded, in the single-file header and in the library")

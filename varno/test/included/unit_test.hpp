@@ -1,0 +1,47 @@
+// Single-file build mode: include this header in exactly one file of a test program, and that
+// file compiles the whole library into the program, `main` included. Nothing to build, install or
+// link; every other file of the program includes <varno/test/unit_test.hpp> as usual.
+//
+//     // test_main.cpp
+//     #define VARNO_AUTO_TEST_MAIN "my tests"
+//     #include <varno/test/included/unit_test.hpp>
+//
+//     g++ -std=c++17 -I<include dir> test_main.cpp more_tests.cpp
+//
+// The list below names every implementation file of the library: a new one must be added here
+// (the project's test single_file.includes_every_implementation fails until it is).
+#ifndef VARNO_TEST_INCLUDED_UNIT_TEST_HPP
+#define VARNO_TEST_INCLUDED_UNIT_TEST_HPP
+
+// Tells the implementation files that they are compiled into the test program itself.
+#define VARNO_TEST_SINGLE_FILE_BUILD 1
+
+#include <varno/test/unit_test.hpp>
+
+#include <varno/test/impl/assertion_macros.ipp>
+#include <varno/test/impl/auto_registration.ipp>
+#include <varno/test/impl/build_info.ipp>
+#include <varno/test/impl/compiler_log_formatter.ipp>
+#include <varno/test/impl/execution_monitor.ipp>
+#include <varno/test/impl/framework.ipp>
+#include <varno/test/impl/output_helpers.ipp>
+#include <varno/test/impl/output_test_stream.ipp>
+#include <varno/test/impl/plain_report_formatter.ipp>
+#include <varno/test/impl/print_log_value.ipp>
+#include <varno/test/impl/progress.ipp>
+#include <varno/test/impl/progress_monitor.ipp>
+#include <varno/test/impl/results_collector.ipp>
+#include <varno/test/impl/results_reporter.ipp>
+#include <varno/test/impl/run_test_filter.ipp>
+#include <varno/test/impl/test_observer.ipp>
+#include <varno/test/impl/test_tools.ipp>
+#include <varno/test/impl/unit_test_log.ipp>
+#include <varno/test/impl/unit_test_main.ipp>
+#include <varno/test/impl/unit_test_monitor.ipp>
+#include <varno/test/impl/unit_test_parameters.ipp>
+#include <varno/test/impl/unit_test_suite.ipp>
+#include <varno/test/impl/xml_log_formatter.ipp>
+#include <varno/test/impl/xml_printer.ipp>
+#include <varno/test/impl/xml_report_formatter.ipp>
+
+#endif
