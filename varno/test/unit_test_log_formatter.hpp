@@ -5,6 +5,7 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
 #include <varno/test/detail/log_level.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>
 #include <iosfwd>
@@ -45,6 +46,17 @@ struct VARNO_TEST_DECL log_checkpoint_data {
     }
 };
 
+// One line of the context of a failure: a scoped message open where the failure happened, or the
+// last checkpoint passed before it. The texts are valid only during the call they are passed to.
+struct VARNO_TEST_DECL log_context_data {
+    enum context_kind { SCOPE = 0, CHECKPOINT = 1 };
+
+    context_kind m_kind;
+    const_string m_file;
+    std::size_t m_line;
+    const_string m_message;
+};
+
 class VARNO_TEST_DECL unit_test_log_formatter {
 public:
     enum log_entry_types {
@@ -71,6 +83,11 @@ public:
     virtual void log_entry_start(std::ostream& output, log_entry_data const& entry_data,
                                  log_entry_types let) = 0;
     virtual void log_entry_value(std::ostream& output, const_string value) = 0;
+    // For an entry of a failure (a warning, an error or a fatal error): called after its last
+    // value and before log_entry_finish, once per open context scope, outermost first, then once
+    // for the last checkpoint if there is one. The default shows nothing, so a formatter written
+    // without it writes what it always did.
+    virtual void log_entry_context(std::ostream& output, log_context_data const& context);
     virtual void log_entry_finish(std::ostream& output) = 0;
 };
 

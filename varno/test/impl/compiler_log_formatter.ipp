@@ -126,6 +126,15 @@ void compiler_log_formatter::log_entry_value(std::ostream& output, const_string 
     output << value;
 }
 
+// Each on a line of its own after the failure, located like the failure itself.
+void compiler_log_formatter::log_entry_context(std::ostream& output, log_context_data const& context)
+{
+    output << '\n';
+    print_prefix(output, context.m_file, context.m_line);
+    output << (context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ")
+           << context.m_message;
+}
+
 void compiler_log_formatter::log_entry_finish(std::ostream& output)
 {
     output << std::endl;

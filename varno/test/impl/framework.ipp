@@ -8,6 +8,7 @@
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/progress_monitor.hpp>
+#include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/results_reporter.hpp>
 #include <varno/test/test_observer.hpp>
@@ -148,7 +149,11 @@ public:
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
 
+        // A fatal signal leaves the body by a jump that skips the destructors of its context
+        // frames: the stack of frames is put back as it was, so no later failure reads a dead one.
+        context_frame* const outer_context = ut_detail::g_innermost_context;
         unit_test_monitor_t::error_level const run_result = unit_test_monitor.execute_and_translate(tc);
+        ut_detail::reset_context(outer_context);
 
         unsigned long const elapsed = static_cast<unsigned long>(tc_timer.elapsed() * 1e6);
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);

@@ -10,17 +10,32 @@
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
 #include <varno/test/output/xml_log_formatter.hpp>
+#include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_log_formatter.hpp>
 #include <varno/test/utils/ios_state_saver.hpp>
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace varno {
 namespace unit_test {
 
 namespace {
+
+// Maps a Windows path separator to the one the log shows everywhere.
+char set_unix_slash(char in)
+{
+    return in == '\\' ? '/' : in;
+}
+
+std::string unix_path(const_string file)
+{
+    std::string path(file.begin(), file.end());
+    std::transform(path.begin(), path.end(), path.begin(), set_unix_slash);
+    return path;
+}
 
 struct unit_test_log_impl {
     unit_test_log_impl()
@@ -63,9 +78,48 @@ struct unit_test_log_impl {
 
     void finish_entry()
     {
-        if (m_entry_in_progress)
+        if (m_entry_in_progress) {
+            if (m_entry_data.m_level >= log_warnings)
+                write_context();
             m_log_formatter->log_entry_finish(*m_stream);
+        }
         set_entry_in_progress(false);
+    }
+
+    // The context of the failure being written: the open scopes of this thread, outermost
+    // first, then the last checkpoint. Composed here, on a failure only.
+    void write_context()
+    {
+        write_scopes(context_frame::innermost());
+        if (!m_checkpoint_data.m_message.empty()) {
+            log_context_data const cd{log_context_data::CHECKPOINT, m_checkpoint_data.m_file,
+                                      m_checkpoint_data.m_line, m_checkpoint_data.m_message};
+            m_log_formatter->log_entry_context(*m_stream, cd);
+        }
+    }
+
+    void write_scopes(context_frame const* frame)
+    {
+        if (frame == nullptr)
+            return;
+        write_scopes(frame->outer());
+        std::string const file = unix_path(frame->file());
+        std::string const message = scope_text(*frame);
+        log_context_data const cd{log_context_data::SCOPE, file, frame->line(), message};
+        m_log_formatter->log_entry_context(*m_stream, cd);
+    }
+
+    // A message that throws while it is composed must not take the failure's entry with it (the
+    // entry is ended from a destructor): the log shows that the text could not be made.
+    static std::string scope_text(context_frame const& frame)
+    {
+        std::ostringstream text;
+        try {
+            frame.write(text);
+        } catch (...) {
+            return "(the context message threw an exception)";
+        }
+        return std::move(text).str();
     }
 
     // Before a test-unit event or a caught error is written: the same protection as an entry's
@@ -125,12 +179,6 @@ log_level exception_level(execution_exception::error_code code)
     if (code <= execution_exception::timeout_error)
         return log_system_errors;
     return log_fatal_errors;
-}
-
-// Maps a Windows path separator to the one the log shows everywhere.
-char set_unix_slash(char in)
-{
-    return in == '\\' ? '/' : in;
 }
 
 } // namespace
@@ -336,6 +384,8 @@ ut_detail::entry_value_collector unit_test_log_t::operator()(log_level l)
 }
 
 unit_test_log_formatter::~unit_test_log_formatter() = default;
+
+void unit_test_log_formatter::log_entry_context(std::ostream&, log_context_data const&) {}
 
 } // namespace unit_test
 } // namespace varno

@@ -95,6 +95,16 @@ void xml_log_formatter::log_entry_value(std::ostream& ostr, const_string value)
     ostr << pcdata() << value;
 }
 
+// Child elements of the entry's element; an entry without an element gets none.
+void xml_log_formatter::log_entry_context(std::ostream& ostr, log_context_data const& context)
+{
+    if (m_curr_tag.is_empty())
+        return;
+    const_string const tag = context.m_kind == log_context_data::CHECKPOINT ? "LastCheckpoint" : "Context";
+    ostr << '<' << tag << " file" << attr_value() << context.m_file << " line" << attr_value() << context.m_line
+         << '>' << pcdata() << context.m_message << "</" << tag << '>';
+}
+
 void xml_log_formatter::log_entry_finish(std::ostream& ostr)
 {
     if (!m_curr_tag.is_empty())

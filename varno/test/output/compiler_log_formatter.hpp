@@ -30,6 +30,7 @@ public:
     void log_entry_start(std::ostream& output, log_entry_data const& entry_data,
                          log_entry_types let) override;
     void log_entry_value(std::ostream& output, const_string value) override;
+    void log_entry_context(std::ostream& output, log_context_data const& context) override;
     void log_entry_finish(std::ostream& output) override;
 
 protected:

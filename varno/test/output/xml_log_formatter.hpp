@@ -29,6 +29,7 @@ public:
 
     void log_entry_start(std::ostream& ostr, log_entry_data const& entry_data, log_entry_types let) override;
     void log_entry_value(std::ostream& ostr, const_string value) override;
+    void log_entry_context(std::ostream& ostr, log_context_data const& context) override;
     void log_entry_finish(std::ostream& ostr) override;
 
 private:

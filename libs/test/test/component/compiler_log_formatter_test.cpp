@@ -133,6 +133,18 @@ std::vector<line_case> const line_cases = {
     {"run of one test case", [](formatter& f, std::ostream& out) { f.log_start(out, 1); },
      "Running 1 test case...\n"},
     {"run finish writes nothing", [](formatter& f, std::ostream& out) { f.log_finish(out); }, ""},
+    {"context of a failure: a located line per scope, then the checkpoint",
+     [](formatter& f, std::ostream& out) {
+         f.log_entry_start(out, entry_at("t.cpp", 9, log_all_errors),
+                           unit_test_log_formatter::VARNO_UTL_ET_ERROR);
+         f.log_entry_value(out, "check x failed");
+         f.log_entry_context(out, log_context_data{log_context_data::SCOPE, "s.cpp", 3, "row 2"});
+         f.log_entry_context(out, log_context_data{log_context_data::CHECKPOINT, "c.cpp", 4, "parsed"});
+         f.log_entry_finish(out);
+     },
+     "t.cpp(9): error in \"t1\": check x failed\n"
+     "s.cpp(3): context: row 2\n"
+     "c.cpp(4): last checkpoint: parsed\n"},
 };
 
 class CompilerLogFormatterLine : public ::testing::TestWithParam<line_case> {};

@@ -5,16 +5,19 @@
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
+#include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iomanip>
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -382,8 +385,95 @@ TEST_F(LogCore, CheckpointIsReportedWithTheNextCaughtError)
     unit_test_log << log::begin() << log::file("u.cpp") << log::line(40);
     unit_test_log(log_all_errors) << log::checkpoint("second") << const_string("v");
     unit_test_log.exception_caught(error_of(210, "x"));
-    EXPECT_EQ(take(), (calls{"entry_start(u.cpp:40, 4, ERROR)", "value(v)", "entry_finish",
-                             "exception(x | checkpoint u.cpp:40 second)"}));
+    EXPECT_EQ(take(),
+              (calls{"entry_start(u.cpp:40, 4, ERROR)", "value(v)", "context(CHECKPOINT u.cpp:40 second)",
+                     "entry_finish", "exception(x | checkpoint u.cpp:40 second)"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The context of a failure: the open scopes of the thread, outermost first, then the checkpoint,
+// handed to the formatter between the entry's last value and its end.
+
+// A scope whose text counts how often it was made, so a test can see that it is made lazily.
+struct counted_scope {
+    char const* text;
+    int made = 0;
+
+    static void write(std::ostream& out, void const* state)
+    {
+        auto* self = static_cast<counted_scope*>(const_cast<void*>(state));
+        ++self->made;
+        out << self->text;
+    }
+};
+
+TEST_F(LogCore, FailureEntryCarriesOpenScopesOutermostFirstThenTheCheckpoint)
+{
+    counted_scope outer{"row 3"}, inner{"input x"};
+    unit_test_log << log::file("c.cpp") << log::line(7) << log::checkpoint("cp");
+    {
+        context_frame f1(&counted_scope::write, &outer, "a\\b.cpp", 3);
+        context_frame f2(&counted_scope::write, &inner, "a.cpp", 4);
+        write_entry(log_all_errors, {"failed"});
+    }
+    write_entry(log_all_errors, {"later"});
+    EXPECT_EQ(take(),
+              (calls{"entry_start(t.cpp:12, 4, ERROR)", "value(failed)", "context(SCOPE a/b.cpp:3 row 3)",
+                     "context(SCOPE a.cpp:4 input x)", "context(CHECKPOINT c.cpp:7 cp)", "entry_finish",
+                     "entry_start(t.cpp:12, 4, ERROR)", "value(later)", "context(CHECKPOINT c.cpp:7 cp)",
+                     "entry_finish"}));
+    EXPECT_EQ(outer.made, 1);
+}
+
+// Only failures carry the context, and its text is made only when their entry is written.
+struct context_level_case {
+    log_level entry_level;
+    log_level threshold;
+    bool shown;
+};
+
+class LogCoreContextLevels : public LogCore, public ::testing::WithParamInterface<context_level_case> {};
+
+TEST_P(LogCoreContextLevels, ContextOnlyWithLoggedFailures)
+{
+    context_level_case const& c = GetParam();
+    unit_test_log.set_threshold_level(c.threshold);
+    counted_scope scope{"s"};
+    context_frame frame(&counted_scope::write, &scope, "a.cpp", 1);
+    write_entry(c.entry_level, {"v"});
+    calls const recorded = take();
+    bool const has_context =
+        std::find(recorded.begin(), recorded.end(), "context(SCOPE a.cpp:1 s)") != recorded.end();
+    EXPECT_EQ(has_context, c.shown);
+    EXPECT_EQ(scope.made, c.shown ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogCoreContextLevels,
+                         ::testing::Values(context_level_case{log_successful_tests, log_successful_tests,
+                                                              false},
+                                           context_level_case{log_messages, log_successful_tests, false},
+                                           context_level_case{log_warnings, log_successful_tests, true},
+                                           context_level_case{log_all_errors, log_all_errors, true},
+                                           context_level_case{log_fatal_errors, log_all_errors, true},
+                                           context_level_case{log_warnings, log_all_errors, false},
+                                           context_level_case{log_all_errors, log_fatal_errors, false}));
+
+void throwing_scope(std::ostream& out, void const*)
+{
+    out << "partial";
+    throw std::runtime_error("no text");
+}
+
+// The entry is ended from a destructor: a scope whose text throws must neither escape nor leave
+// the entry open.
+TEST_F(LogCore, ScopeTextThatThrowsIsReplacedAndTheEntryEnds)
+{
+    context_frame frame(&throwing_scope, nullptr, "a.cpp", 2);
+    EXPECT_NO_THROW(write_entry(log_all_errors, {"v"}));
+    EXPECT_EQ(take(),
+              (calls{"entry_start(t.cpp:12, 4, ERROR)", "value(v)",
+                     "context(SCOPE a.cpp:2 (the context message threw an exception))", "entry_finish"}));
+    EXPECT_EQ(ut_detail::g_fast_pass.blockers & ut_detail::fast_pass_state::log_entry_open, 0u);
 }
 
 // An error in a later unit must never be reported with an earlier unit's checkpoint, whether or

@@ -104,6 +104,17 @@ void recording_log_formatter::log_entry_value(std::ostream& output, const_string
     record(output, "value(" + std::string(value.begin(), value.size()) + ")");
 }
 
+void recording_log_formatter::log_entry_context(std::ostream& output,
+                                                varno::unit_test::log_context_data const& context)
+{
+    char const* const kind =
+        context.m_kind == varno::unit_test::log_context_data::CHECKPOINT ? "CHECKPOINT" : "SCOPE";
+    record(output, std::string("context(") + kind + " " +
+                       std::string(context.m_file.begin(), context.m_file.size()) + ":" +
+                       std::to_string(context.m_line) + " " +
+                       std::string(context.m_message.begin(), context.m_message.size()) + ")");
+}
+
 void recording_log_formatter::log_entry_finish(std::ostream& output)
 {
     record(output, "entry_finish");

@@ -28,7 +28,7 @@ struct log_call_record {
 //   unit_start(<type name> <name>)  unit_finish(<type name> <name>, <elapsed>)  unit_skipped(<type name>
 //   <name>) exception(<explanation> | checkpoint <file>:<line> <message>)   (the checkpoint part only when
 //   set) entry_start(<file>:<line>, <level>, <INFO|MESSAGE|WARNING|ERROR|FATAL_ERROR>) value(<text>)
-//   entry_finish
+//   context(<SCOPE|CHECKPOINT> <file>:<line> <message>)  entry_finish
 class recording_log_formatter : public varno::unit_test::unit_test_log_formatter {
 public:
     explicit recording_log_formatter(std::shared_ptr<log_call_record> record) : m_record(std::move(record)) {}
@@ -49,6 +49,7 @@ public:
     void log_entry_start(std::ostream& output, varno::unit_test::log_entry_data const& entry_data,
                          log_entry_types let) override;
     void log_entry_value(std::ostream& output, varno::unit_test::const_string value) override;
+    void log_entry_context(std::ostream& output, varno::unit_test::log_context_data const& context) override;
     void log_entry_finish(std::ostream& output) override;
 
 private:
