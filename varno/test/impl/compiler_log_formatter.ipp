@@ -76,7 +76,7 @@ void compiler_log_formatter::log_exception(std::ostream& output, log_checkpoint_
                                            const_string explanation)
 {
     print_prefix(output, "unknown location", 0);
-    output << "fatal error in ";
+    print_severity(output, text_emphasis::fatal_error, "fatal error");
     print_quoted(output, current_test_case_name());
     output << ": ";
     if (!explanation.is_empty())
@@ -95,7 +95,8 @@ void compiler_log_formatter::log_exception(std::ostream& output, log_checkpoint_
 void compiler_log_formatter::log_entry_start(std::ostream& output, log_entry_data const& entry_data,
                                              log_entry_types let)
 {
-    char const* head = nullptr;
+    text_emphasis severity = text_emphasis::error;
+    char const* word = nullptr;
     switch (let) {
     case VARNO_UTL_ET_INFO:
         print_prefix(output, entry_data.m_file, entry_data.m_line);
@@ -104,19 +105,22 @@ void compiler_log_formatter::log_entry_start(std::ostream& output, log_entry_dat
     case VARNO_UTL_ET_MESSAGE:
         return;
     case VARNO_UTL_ET_WARNING:
-        head = "warning in ";
+        severity = text_emphasis::warning;
+        word = "warning";
         break;
     case VARNO_UTL_ET_ERROR:
-        head = "error in ";
+        severity = text_emphasis::error;
+        word = "error";
         break;
     case VARNO_UTL_ET_FATAL_ERROR:
-        head = "fatal error in ";
+        severity = text_emphasis::fatal_error;
+        word = "fatal error";
         break;
     default:
         return;
     }
     print_prefix(output, entry_data.m_file, entry_data.m_line);
-    output << head;
+    print_severity(output, severity, word);
     print_quoted(output, current_test_case_name());
     output << ": ";
 }
@@ -143,6 +147,18 @@ void compiler_log_formatter::log_entry_finish(std::ostream& output)
 void compiler_log_formatter::print_prefix(std::ostream& output, const_string file, std::size_t line)
 {
     output << file << '(' << line << "): ";
+}
+
+void compiler_log_formatter::start_emphasis(std::ostream&, text_emphasis) {}
+
+void compiler_log_formatter::end_emphasis(std::ostream&) {}
+
+void compiler_log_formatter::print_severity(std::ostream& output, text_emphasis severity, char const* word)
+{
+    start_emphasis(output, severity);
+    output << word;
+    end_emphasis(output);
+    output << " in ";
 }
 
 } // namespace output

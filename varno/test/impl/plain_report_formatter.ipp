@@ -46,6 +46,16 @@ void print_stat_value(std::ostream& ostr, counter_t v, counter_t indent, counter
     ostr << ' ' << res << '\n';
 }
 
+// The emphasis that goes with a unit's result word and with its confirmation line.
+text_emphasis emphasis_of(test_results const& tr)
+{
+    if (tr.passed())
+        return text_emphasis::passed;
+    if (tr.p_skipped)
+        return text_emphasis::skipped;
+    return text_emphasis::failed;
+}
+
 } // namespace
 
 plain_report_formatter::~plain_report_formatter() = default;
@@ -68,7 +78,10 @@ void plain_report_formatter::test_unit_report_start(test_unit const& tu, std::os
     print_indent(ostr, m_indent);
     ostr << "Test " << tu.p_type_name << ' ';
     print_quoted(ostr, tu.p_name.get());
-    ostr << ' ' << result_word(tr);
+    ostr << ' ';
+    start_emphasis(ostr, emphasis_of(tr));
+    ostr << result_word(tr);
+    end_emphasis(ostr);
 
     if (tr.p_skipped) {
         ostr << '\n';
@@ -106,32 +119,31 @@ void plain_report_formatter::do_confirmation_report(test_unit const& tu, std::os
 {
     test_results const& tr = results_collector.results(tu.p_id);
 
+    start_emphasis(ostr, emphasis_of(tr));
     if (tr.passed()) {
-        ostr << "*** No errors detected\n";
-        return;
-    }
-
-    if (tr.p_skipped) {
-        ostr << "*** Test " << tu.p_type_name << " skipped \n";
-        return;
-    }
-
-    if (tr.p_assertions_failed.get() == 0) {
+        ostr << "*** No errors detected";
+    } else if (tr.p_skipped) {
+        ostr << "*** Test " << tu.p_type_name << " skipped ";
+    } else if (tr.p_assertions_failed.get() == 0) {
         ostr << "*** errors detected in test " << tu.p_type_name << ' ';
         print_quoted(ostr, tu.p_name.get());
-        ostr << "; see standard output for details\n";
-        return;
+        ostr << "; see standard output for details";
+    } else {
+        counter_t const failed = tr.p_assertions_failed;
+        counter_t const expected = tr.p_expected_failures;
+        ostr << "*** " << failed << " failure" << plural(failed) << " detected";
+        if (expected != 0)
+            ostr << " (" << expected << " failure" << plural(expected) << " expected)";
+        ostr << " in test " << tu.p_type_name << ' ';
+        print_quoted(ostr, tu.p_name.get());
     }
-
-    counter_t const failed = tr.p_assertions_failed;
-    counter_t const expected = tr.p_expected_failures;
-    ostr << "*** " << failed << " failure" << plural(failed) << " detected";
-    if (expected != 0)
-        ostr << " (" << expected << " failure" << plural(expected) << " expected)";
-    ostr << " in test " << tu.p_type_name << ' ';
-    print_quoted(ostr, tu.p_name.get());
+    end_emphasis(ostr);
     ostr << '\n';
 }
+
+void plain_report_formatter::start_emphasis(std::ostream&, text_emphasis) {}
+
+void plain_report_formatter::end_emphasis(std::ostream&) {}
 
 } // namespace output
 } // namespace unit_test

@@ -3,6 +3,7 @@
 #define VARNO_TEST_OUTPUT_COMPILER_LOG_FORMATTER_HPP
 
 #include <varno/test/detail/config.hpp>
+#include <varno/test/output/colour.hpp>
 #include <varno/test/unit_test_log_formatter.hpp>
 
 #include <cstddef>
@@ -37,6 +38,15 @@ protected:
     // Every located line goes through here, so a derived format can change the location style
     // alone.
     virtual void print_prefix(std::ostream& output, const_string file, std::size_t line);
+
+    // Around the severity word of an entry or a caught error ("error", "fatal error", "warning"),
+    // so that a derived format can mark it up without changing the text; nothing here.
+    virtual void start_emphasis(std::ostream& output, text_emphasis what);
+    virtual void end_emphasis(std::ostream& output);
+
+private:
+    // The severity word between the emphasis hooks, then " in ".
+    void print_severity(std::ostream& output, text_emphasis severity, char const* word);
 };
 
 } // namespace output

@@ -4,6 +4,7 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/output/colour.hpp>
 #include <varno/test/results_reporter.hpp>
 
 #include <iosfwd>
@@ -24,6 +25,12 @@ public:
     void test_unit_report_finish(test_unit const& tu, std::ostream& ostr) override;
 
     void do_confirmation_report(test_unit const& tu, std::ostream& ostr) override;
+
+protected:
+    // Around a unit's status word and around the confirmation line (before its end of line), so
+    // that a derived format can mark them up without changing the text; nothing here.
+    virtual void start_emphasis(std::ostream& ostr, text_emphasis what);
+    virtual void end_emphasis(std::ostream& ostr);
 
 private:
     // Spaces before the current unit's header; its count lines are indented by 2 more.

@@ -1,0 +1,2 @@
+// Compilation unit of the terminal colours.
+#include <varno/test/impl/colour.ipp>

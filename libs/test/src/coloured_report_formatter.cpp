@@ -1,0 +1,2 @@
+// Compilation unit of the report format for a terminal.
+#include <varno/test/impl/coloured_report_formatter.ipp>

@@ -1,0 +1,2 @@
+// Compilation unit of the readable wall times.
+#include <varno/test/impl/readable_duration.ipp>
