@@ -5,6 +5,7 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
 #include <varno/test/detail/log_level.hpp>
+#include <varno/test/output/colour.hpp>
 
 #include <typeinfo>
 
@@ -35,6 +36,8 @@ VARNO_TEST_DECL output_format report_format();
 VARNO_TEST_DECL output_format log_format();
 VARNO_TEST_DECL long detect_memory_leak();
 VARNO_TEST_DECL int random_seed();
+// "--color_output=yes|no": colour forced on or off; automatic (by the stream) when not given.
+VARNO_TEST_DECL output::colour_choice color_output();
 
 } // namespace runtime_config
 } // namespace unit_test

@@ -7,6 +7,8 @@
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
+#include <varno/test/output/coloured_log_formatter.hpp>
+#include <varno/test/output/coloured_report_formatter.hpp>
 #include <varno/test/progress_monitor.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
@@ -25,6 +27,8 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 // A program that uses only a facility such as the execution monitor, with a main of its own, has
 // no test tree: the library's reference to the tree-building function is weak, so that such a
@@ -221,6 +225,16 @@ framework_impl& s_frk_impl()
     return the_inst;
 }
 
+// A terminal gets the same text with colours; a file, a pipe and the XML formats never do.
+void use_terminal_colours()
+{
+    output::colour_choice const choice = runtime_config::color_output();
+    if (runtime_config::log_format() == CLF && output::colour_wanted(choice, STDOUT_FILENO))
+        unit_test_log.set_formatter(new output::coloured_log_formatter);
+    if (runtime_config::report_format() == CLF && output::colour_wanted(choice, STDERR_FILENO))
+        results_reporter::set_format(new output::coloured_report_formatter);
+}
+
 } // namespace
 
 namespace framework {
@@ -234,6 +248,7 @@ void init(int argc, char* argv[])
 
     results_reporter::set_level(runtime_config::report_level());
     results_reporter::set_format(runtime_config::report_format());
+    use_terminal_colours();
 
     register_observer(results_collector);
     register_observer(unit_test_log);

@@ -39,6 +39,7 @@ literal_string const REPORT_FORMAT = "VARNO_TEST_REPORT_FORMAT";
 literal_string const LOG_FORMAT = "VARNO_TEST_LOG_FORMAT";
 literal_string const OUTPUT_FORMAT = "VARNO_TEST_OUTPUT_FORMAT";
 literal_string const DETECT_MEM_LEAK = "VARNO_TEST_DETECT_MEMORY_LEAK";
+literal_string const COLOR_OUTPUT = "VARNO_TEST_COLOR_OUTPUT";
 
 // Zero until init runs, so that an early getter sees false, 0 or an empty text.
 unit_test::log_level s_log_level;
@@ -53,6 +54,7 @@ output_format s_report_format;
 output_format s_log_format;
 long s_detect_mem_leaks;
 unsigned int s_random_seed;
+output::colour_choice s_color_output;
 
 // The value of one parameter: the first "--option=value" argument (removed from argv), else the
 // environment variable. An empty value on the command line still counts as given.
@@ -63,7 +65,7 @@ const_string retrieve_framework_parameter(const_string parameter_name, int* argc
         SHOW_PROGRESS, "--show_progress", CATCH_SYS_ERRORS, "--catch_system_errors", TESTS_TO_RUN,
         "--run_test", RANDOM_SEED, "--random", LOG_LEVEL, "--log_level", REPORT_LEVEL, "--report_level",
         REPORT_FORMAT, "--report_format", LOG_FORMAT, "--log_format", OUTPUT_FORMAT, "--output_format",
-        DETECT_MEM_LEAK, "--detect_memory_leak", "");
+        DETECT_MEM_LEAK, "--detect_memory_leak", COLOR_OUTPUT, "--color_output", "");
 
     if (argc) {
         const_string const cla_name = parameter_2_cla_name_map[parameter_name];
@@ -155,6 +157,11 @@ void init(int* argc, char** argv)
         s_log_format = s_report_format;
     }
 
+    const_string const color_text = retrieve_framework_parameter(COLOR_OUTPUT, argc, argv);
+    s_color_output = color_text == "yes"  ? output::colour_choice::always
+                     : color_text == "no" ? output::colour_choice::never
+                                          : output::colour_choice::automatic;
+
     const_string const mem_leak_text = retrieve_framework_parameter(DETECT_MEM_LEAK, argc, argv);
     s_detect_mem_leaks = mem_leak_text.is_empty() ? 1L : interpret_long(mem_leak_text);
 }
@@ -206,6 +213,10 @@ long detect_memory_leak()
 int random_seed()
 {
     return static_cast<int>(s_random_seed);
+}
+output::colour_choice color_output()
+{
+    return s_color_output;
 }
 
 } // namespace runtime_config

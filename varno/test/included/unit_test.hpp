@@ -21,6 +21,9 @@
 #include <varno/test/impl/assertion_macros.ipp>
 #include <varno/test/impl/auto_registration.ipp>
 #include <varno/test/impl/build_info.ipp>
+#include <varno/test/impl/colour.ipp>
+#include <varno/test/impl/coloured_log_formatter.ipp>
+#include <varno/test/impl/coloured_report_formatter.ipp>
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
@@ -30,6 +33,7 @@
 #include <varno/test/impl/print_log_value.ipp>
 #include <varno/test/impl/progress.ipp>
 #include <varno/test/impl/progress_monitor.ipp>
+#include <varno/test/impl/readable_duration.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
