@@ -102,7 +102,10 @@ function(_varno_discover_tests)
         endif()
         set(test_name "${VARNO_DISCOVERY_PREFIX}${path}${VARNO_DISCOVERY_SUFFIX}")
         _varno_bracket(quoted_name "${test_name}")
-        _varno_bracket(run_test "--run_test=${path}")
+        # A comma would end the selection's path (a type's name holds one): any character
+        # matches in its place.
+        string(REPLACE "," "*" selection "${path}")
+        _varno_bracket(run_test "--run_test=${selection}")
         string(APPEND content
             "add_test(${quoted_name}${command} ${run_test}${extra_args})\n"
             "set_tests_properties(${quoted_name} PROPERTIES WORKING_DIRECTORY ${working_directory}${properties})\n")

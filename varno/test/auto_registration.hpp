@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace varno {
 namespace unit_test {
@@ -33,6 +34,28 @@ VARNO_TEST_DECL void auto_register_expected_failures(void const* tu_key, char co
                                                      std::size_t line) noexcept;
 VARNO_TEST_DECL void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds,
                                            char const* file, std::size_t line) noexcept;
+
+// A set of test cases made from one declaration (one per sample of a dataset, one per type of a
+// list): the declaration's static object, asked for its cases when the tree is built. It becomes
+// a test suite named as the declaration, holding one test case per element.
+class VARNO_TEST_DECL generated_cases {
+public:
+    // Called once, when the tree is built and before any other call: an exception here (a
+    // dataset that cannot be made) fails the building of the tree.
+    virtual void prepare() = 0;
+    virtual std::size_t size() const = 0;
+    // The name of the test case of element `index`.
+    virtual std::string name(std::size_t index) const = 0;
+    // The body of the test case of element `index`.
+    virtual void run(std::size_t index) const = 0;
+
+protected:
+    ~generated_cases() = default;
+};
+
+VARNO_TEST_DECL void auto_register_generated_cases(void const* tu_key, char const* name,
+                                                   generated_cases* cases, char const* file,
+                                                   std::size_t line) noexcept;
 
 // Builds the recorded units below a new master suite named `master_name` ("Master Test Suite"
 // when empty), keeping only what the run-test parameter selects. With "--list_content" among the

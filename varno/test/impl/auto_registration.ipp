@@ -25,7 +25,7 @@ namespace ut_detail {
 
 namespace {
 
-enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout };
+enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout, generated };
 
 // One declaration. Names and file names are the program's string literals, which live as long
 // as the program.
@@ -36,6 +36,7 @@ struct auto_record {
     counter_t number;
     char const* file;
     std::size_t line;
+    generated_cases* cases = nullptr;
 };
 
 struct auto_translation_unit {
@@ -87,6 +88,10 @@ struct auto_node {
     std::vector<std::unique_ptr<auto_node>> members;
     // Members by name, so that a suite of many thousands of cases is still built in linear time.
     std::unordered_map<std::string_view, auto_node*> members_by_name;
+    // A generated test case: its set and its element; its name is kept in `owned_name`.
+    generated_cases const* generator;
+    std::size_t index;
+    std::string owned_name;
 
     auto_node* find(char const* member_name) const
     {
@@ -154,7 +159,28 @@ void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto
 std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
 {
     return std::unique_ptr<auto_node>(
-        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}});
+        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}});
+}
+
+// The members of a generated set's suite: one test case per element, named by the set. Two
+// elements of one name would make one of them unselectable, so they are refused like two
+// declarations of one name.
+void add_generated(open_scope const& scope, auto_node& suite, auto_record const& record)
+{
+    generated_cases& cases = *record.cases;
+    cases.prepare();
+    std::string const path = member_path(scope, record.name);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::unique_ptr<auto_node> member = new_node(false, record);
+        member->owned_name = cases.name(i);
+        member->name = member->owned_name.c_str();
+        member->generator = &cases;
+        member->index = i;
+        if (suite.find(member->name) != nullptr)
+            throw std::logic_error(location(record.file, record.line) + "test case \"" + path + "/" +
+                                   member->owned_name + "\" is generated twice");
+        suite.add(std::move(member));
+    }
 }
 
 void replay(auto_translation_unit const& unit, auto_node& master)
@@ -202,6 +228,11 @@ void replay(auto_translation_unit const& unit, auto_node& master)
         case record_kind::expected_failures:
         case record_kind::timeout:
             scope.decorators.push_back(&record);
+            break;
+        case record_kind::generated:
+            if (auto_node const* existing = scope.suite->find(record.name))
+                reject_name_in_use(scope, *existing, record, true);
+            add_generated(scope, scope.suite->add(new_node(true, record)), record);
             break;
         }
     }
@@ -266,6 +297,20 @@ void print_members(std::ostream& os, auto_node const& suite, std::size_t depth)
     }
 }
 
+// Runs one element of a generated set.
+struct generated_body {
+    generated_cases const* cases;
+    std::size_t index;
+    void operator()() const { cases->run(index); }
+};
+
+callback0<> body_of(auto_node const& test_case)
+{
+    if (test_case.generator != nullptr)
+        return callback0<>(generated_body{test_case.generator, test_case.index});
+    return callback0<>(test_case.func);
+}
+
 // Members are filled before their suite joins its parent, because a suite adds the expected
 // failures of what it holds at the moment it is added.
 test_suite* build_suite(auto_node const& node, const_string name)
@@ -275,8 +320,8 @@ test_suite* build_suite(auto_node const& node, const_string name)
         if (member->is_suite)
             suite->add(build_suite(*member, const_string(member->name)), 0, 0);
         else
-            suite->add(new test_case(const_string(member->name), callback0<>(member->func)),
-                       member->expected_failures, member->timeout);
+            suite->add(new test_case(const_string(member->name), body_of(*member)), member->expected_failures,
+                       member->timeout);
     }
     return suite;
 }
@@ -321,13 +366,19 @@ void auto_register_timeout(void const* tu_key, char const* case_name, unsigned i
     add_record(tu_key, auto_record{record_kind::timeout, case_name, nullptr, seconds, file, line});
 }
 
+void auto_register_generated_cases(void const* tu_key, char const* name, generated_cases* cases,
+                                   char const* file, std::size_t line) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::generated, name, nullptr, 0, file, line, cases});
+}
+
 test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[])
 {
     auto_registry const& registry = s_auto_registry();
     if (registry.out_of_memory)
         throw std::logic_error("out of memory while recording the auto-registered test units");
 
-    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}};
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}};
     for (auto_translation_unit const& unit : registry.translation_units)
         replay(unit, master);
 

@@ -38,6 +38,7 @@
 #include <varno/test/impl/results_reporter.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/test_observer.ipp>
+#include <varno/test/impl/test_case_template.ipp>
 #include <varno/test/impl/test_context.ipp>
 #include <varno/test/impl/test_tools.ipp>
 #include <varno/test/impl/unit_test_log.ipp>

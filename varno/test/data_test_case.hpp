@@ -1,0 +1,188 @@
+// Data-driven test cases: one body run on every sample of a dataset, registered as one test case
+// per sample (a suite named as the declaration, its cases "_0", "_1", ...), each with its sample
+// shown with its failures:
+//
+//     VARNO_DATA_TEST_CASE(parses_numbers, text, {"1", "22", "333"}) { VARNO_CHECK(parse(text)); }
+//     VARNO_DATA_TEST_CASE(sums, row, varno::data::zip(lefts, rights)) { auto [a, b] = row; ... }
+//
+// A dataset is a braced list, any range (a container, an array), or several ranges zipped
+// (`zip`: the i-th elements together, as long as the shortest) or crossed (`cross`: every
+// combination, the last range varying fastest); their samples are std::tuple values. The
+// dataset is made when the test tree is built, not at static initialisation.
+#ifndef VARNO_TEST_DATA_TEST_CASE_HPP
+#define VARNO_TEST_DATA_TEST_CASE_HPP
+
+#include <varno/test/auto_registration.hpp>
+#include <varno/test/print_log_value.hpp>
+#include <varno/test/test_context.hpp>
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace varno {
+namespace data {
+
+// The samples of a dataset, copied into a vector.
+template <typename T> std::vector<T> samples(std::initializer_list<T> list)
+{
+    return std::vector<T>(list);
+}
+
+template <typename Range> auto samples(Range const& range)
+{
+    using std::begin;
+    using std::end;
+    using value_type = std::decay_t<decltype(*begin(range))>;
+    return std::vector<value_type>(begin(range), end(range));
+}
+
+template <typename T, std::size_t N> std::vector<T> samples(T const (&array)[N])
+{
+    return std::vector<T>(array, array + N);
+}
+
+namespace detail {
+
+template <typename Range>
+using element_of = std::decay_t<decltype(*std::begin(std::declval<Range const&>()))>;
+
+} // namespace detail
+
+// The i-th elements of every range, as tuples, for as many samples as the shortest range has.
+template <typename... Ranges>
+std::vector<std::tuple<detail::element_of<Ranges>...>> zip(Ranges const&... ranges)
+{
+    std::size_t size = static_cast<std::size_t>(-1);
+    ((size = std::min<std::size_t>(
+          size, static_cast<std::size_t>(std::distance(std::begin(ranges), std::end(ranges))))),
+     ...);
+    std::vector<std::tuple<detail::element_of<Ranges>...>> result;
+    if (sizeof...(Ranges) == 0)
+        return result;
+    result.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        result.emplace_back(*std::next(std::begin(ranges), static_cast<std::ptrdiff_t>(i))...);
+    return result;
+}
+
+// Every combination of one element of each range, as tuples; the last range varies fastest.
+template <typename First> std::vector<std::tuple<detail::element_of<First>>> cross(First const& first)
+{
+    std::vector<std::tuple<detail::element_of<First>>> result;
+    for (auto const& element : first)
+        result.emplace_back(element);
+    return result;
+}
+
+template <typename First, typename... Rest>
+std::vector<std::tuple<detail::element_of<First>, detail::element_of<Rest>...>> cross(First const& first,
+                                                                                      Rest const&... rest)
+{
+    auto const tails = cross(rest...);
+    std::vector<std::tuple<detail::element_of<First>, detail::element_of<Rest>...>> result;
+    for (auto const& element : first)
+        for (auto const& tail : tails)
+            result.push_back(std::tuple_cat(std::make_tuple(element), tail));
+    return result;
+}
+
+} // namespace data
+
+namespace unit_test {
+namespace ut_detail {
+
+// A sample as its failures show it: tuples element by element, everything else as the log shows
+// an operand's value.
+template <typename T> void write_sample(std::ostream& output, T const& value)
+{
+    test_tools::print_log_value<T>()(output, value);
+}
+
+template <typename... T> void write_sample(std::ostream& output, std::tuple<T...> const& value)
+{
+    output << '(';
+    std::apply(
+        [&output](auto const&... element) {
+            std::size_t n = 0;
+            ((output << (n++ == 0 ? "" : ", "), write_sample(output, element)), ...);
+        },
+        value);
+    output << ')';
+}
+
+// The set of one data-driven declaration: its samples, made when the tree is built.
+template <typename Samples> class data_cases final : public generated_cases {
+public:
+    using sample_type = typename Samples::value_type;
+    using body_type = void (*)(sample_type const&);
+
+    data_cases(void const* tu_key, char const* name, Samples (*make)(), body_type body,
+               char const* sample_name, char const* file, std::size_t line) noexcept
+        : m_make(make), m_body(body), m_sample_name(sample_name), m_file(file), m_line(line)
+    {
+        auto_register_generated_cases(tu_key, name, this, file, line);
+    }
+
+    void prepare() override { m_samples = m_make(); }
+    std::size_t size() const override { return m_samples.size(); }
+    std::string name(std::size_t index) const override { return "_" + std::to_string(index); }
+
+    // The sample is shown with every failure of the body as "name = value".
+    void run(std::size_t index) const override
+    {
+        sample_in_context const shown{m_sample_name, &m_samples[index]};
+        context_frame const frame(&write_shown, &shown, m_file, m_line);
+        m_body(m_samples[index]);
+    }
+
+private:
+    struct sample_in_context {
+        char const* name;
+        sample_type const* value;
+    };
+
+    static void write_shown(std::ostream& output, void const* state)
+    {
+        auto const& shown = *static_cast<sample_in_context const*>(state);
+        output << shown.name << " = ";
+        write_sample(output, *shown.value);
+    }
+
+    Samples (*m_make)();
+    body_type m_body;
+    char const* m_sample_name;
+    char const* m_file;
+    std::size_t m_line;
+    Samples m_samples;
+};
+
+template <typename Samples>
+data_cases(void const*, char const*, Samples (*)(), void (*)(typename Samples::value_type const&),
+           char const*, char const*, std::size_t) -> data_cases<Samples>;
+
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+// VARNO_DATA_TEST_CASE(name, sample, dataset) { body using sample }
+#define VARNO_DATA_TEST_CASE(test_name, sample, ...)                                                         \
+    static auto VARNO_AUTO_JOIN(varno_data_samples_, test_name)()                                            \
+    {                                                                                                        \
+        return ::varno::data::samples(__VA_ARGS__);                                                          \
+    }                                                                                                        \
+    static void test_name(                                                                                   \
+        decltype(VARNO_AUTO_JOIN(varno_data_samples_, test_name)())::value_type const& sample);              \
+    static ::varno::unit_test::ut_detail::data_cases VARNO_AUTO_JOIN(varno_auto_case_, test_name)(           \
+        VARNO_AUTO_TU_KEY, #test_name, &VARNO_AUTO_JOIN(varno_data_samples_, test_name), &test_name,         \
+        #sample, __FILE__, __LINE__);                                                                        \
+    static void test_name([[maybe_unused]] decltype(VARNO_AUTO_JOIN(varno_data_samples_,                     \
+                                                                    test_name)())::value_type const& sample)
+
+#endif

@@ -1,0 +1,63 @@
+// Test cases over a list of types: one body, a template on its type parameter, registered as one
+// test case per type (a suite named as the declaration, each case named with its type):
+//
+//     VARNO_AUTO_TEST_CASE_TEMPLATE(holds_zero, T, int, long, std::pair<int, int>)
+//     {
+//         VARNO_CHECK(T() == T());
+//     }
+//
+// A type's name is the one the compiler gives it (std::string reads
+// "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >" with g++).
+#ifndef VARNO_TEST_TEST_CASE_TEMPLATE_HPP
+#define VARNO_TEST_TEST_CASE_TEMPLATE_HPP
+
+#include <varno/test/auto_registration.hpp>
+#include <varno/test/detail/config.hpp>
+
+#include <cstddef>
+#include <string>
+#include <typeinfo>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+
+// The readable name of a type (demangled where the platform can).
+VARNO_TEST_DECL std::string type_name(std::type_info const& type);
+
+// The set of one typed declaration: `Invoker::template run<T>` for each of Types.
+template <typename Invoker, typename... Types> class typed_cases final : public generated_cases {
+public:
+    typed_cases(void const* tu_key, char const* name, char const* file, std::size_t line) noexcept
+    {
+        auto_register_generated_cases(tu_key, name, this, file, line);
+    }
+
+    void prepare() override {}
+    std::size_t size() const override { return sizeof...(Types); }
+    std::string name(std::size_t index) const override { return type_name(*s_types[index]); }
+    void run(std::size_t index) const override { s_bodies[index](); }
+
+private:
+    static constexpr std::type_info const* s_types[] = {&typeid(Types)...};
+    static constexpr void (*s_bodies[])() = {&Invoker::template run<Types>...};
+};
+
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+// VARNO_AUTO_TEST_CASE_TEMPLATE(name, T, type, type, ...) { body using the type T }
+#define VARNO_AUTO_TEST_CASE_TEMPLATE(test_name, type_parameter, ...)                                        \
+    template <typename type_parameter> static void test_name();                                              \
+    namespace {                                                                                              \
+    struct VARNO_AUTO_JOIN(varno_typed_invoker_, test_name) {                                                \
+        template <typename type_parameter> static void run() { test_name<type_parameter>(); }                \
+    };                                                                                                       \
+    }                                                                                                        \
+    static ::varno::unit_test::ut_detail::typed_cases<VARNO_AUTO_JOIN(varno_typed_invoker_, test_name),      \
+                                                      __VA_ARGS__>                                           \
+        VARNO_AUTO_JOIN(varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name, __FILE__, __LINE__);     \
+    template <typename type_parameter> static void test_name()
+
+#endif
