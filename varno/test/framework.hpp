@@ -59,6 +59,15 @@ VARNO_TEST_DECL test_case const* running_test_case();
 // constructing billions of cases. Returns false, changing nothing, for any other value.
 VARNO_TEST_DECL bool advance_next_test_case_id(test_unit_id next_id);
 
+// The seed the running (or last) run was shuffled with; 0 when it runs in declared order.
+VARNO_TEST_DECL unsigned int shuffle_seed();
+
+// Flushes the files that take the log and the report, when files were asked for.
+VARNO_TEST_DECL void flush_output_files();
+
+// The master suite, or null before the tree is built.
+VARNO_TEST_DECL test_suite const* master_suite_or_null();
+
 } // namespace ut_detail
 } // namespace unit_test
 } // namespace varno

@@ -83,8 +83,16 @@ public:
     // Takes ownership and deletes the previous formatter; a null pointer is ignored.
     void set_formatter(unit_test_log_formatter* the_formatter);
 
-    // True when an entry at level `lev` would be written under the current threshold.
+    // True when an entry at level `lev` would be written under the current threshold, or would
+    // reach an entry listener.
     bool will_log(log_level lev) const;
+
+    // Entry listeners: formatters that receive the entries and caught errors at or above their own
+    // level, whatever the log's threshold, on a stream of their own. They are how outputs that
+    // need every failure's details (the run results model behind the JUnit report) hear of them
+    // through the same path as the log formatters. Not owned; adding one twice changes nothing.
+    void add_entry_listener(unit_test_log_formatter& listener, std::ostream& output, log_level level);
+    void remove_entry_listener(unit_test_log_formatter& listener);
 
     // Entry protocol
     unit_test_log_t& operator<<(log::begin const&);

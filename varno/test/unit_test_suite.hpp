@@ -42,6 +42,11 @@ public:
     readwrite_property<std::string> p_name;
     readwrite_property<unsigned int> p_timeout;
     readwrite_property<counter_t> p_expected_failures;
+    // Where the unit was declared, when known (auto-registration knows it): a file name that
+    // lives as long as the program, and its line; empty and 0 otherwise. Reports that point at
+    // source (the JUnit report) show it.
+    readwrite_property<const_string> p_file_name;
+    readwrite_property<std::size_t> p_line_num;
 
 protected:
     ~test_unit() = default;

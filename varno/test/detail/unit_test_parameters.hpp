@@ -7,6 +7,8 @@
 #include <varno/test/detail/log_level.hpp>
 #include <varno/test/output/colour.hpp>
 
+#include <iosfwd>
+#include <string>
 #include <typeinfo>
 
 namespace varno {
@@ -38,6 +40,25 @@ VARNO_TEST_DECL long detect_memory_leak();
 VARNO_TEST_DECL int random_seed();
 // "--color_output=yes|no": colour forced on or off; automatic (by the stream) when not given.
 VARNO_TEST_DECL output::colour_choice color_output();
+
+// Files that take the log and the report instead of standard output and error, and the JUnit
+// report written in addition; empty when not asked for. The JUnit file defaults to Bazel's
+// XML_OUTPUT_FILE when Bazel runs the program.
+VARNO_TEST_DECL std::string const& log_file();
+VARNO_TEST_DECL std::string const& report_file();
+VARNO_TEST_DECL std::string const& junit_file();
+
+// The shard of the selected test cases to run: shard_index() of shard_count() (0 of 1 when the
+// run is not sharded), from "--shard=I/N" or Bazel's TEST_SHARD_INDEX and TEST_TOTAL_SHARDS.
+VARNO_TEST_DECL unsigned long shard_index();
+VARNO_TEST_DECL unsigned long shard_count();
+// The file by which Bazel learns that the program understands sharding; empty otherwise.
+VARNO_TEST_DECL std::string const& shard_status_file();
+
+// "--help" was given: the framework prints the parameters and ends the program.
+VARNO_TEST_DECL bool help();
+// Every parameter with its values, default and environment variable.
+VARNO_TEST_DECL void print_help(std::ostream& os);
 
 } // namespace runtime_config
 } // namespace unit_test

@@ -319,9 +319,12 @@ test_suite* build_suite(auto_node const& node, const_string name)
     for (std::unique_ptr<auto_node> const& member : node.members) {
         if (member->is_suite)
             suite->add(build_suite(*member, const_string(member->name)), 0, 0);
-        else
-            suite->add(new test_case(const_string(member->name), body_of(*member)), member->expected_failures,
-                       member->timeout);
+        else {
+            test_case* tc = new test_case(const_string(member->name), body_of(*member));
+            tc->p_file_name.set(const_string(member->file));
+            tc->p_line_num.set(member->line);
+            suite->add(tc, member->expected_failures, member->timeout);
+        }
     }
     return suite;
 }

@@ -12,7 +12,9 @@
 #include <varno/test/progress_monitor.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
+#include <varno/test/output/junit_writer.hpp>
 #include <varno/test/results_reporter.hpp>
+#include <varno/test/run_results.hpp>
 #include <varno/test/test_observer.hpp>
 #include <varno/test/test_tools.hpp>
 #include <varno/test/unit_test_log.hpp>
@@ -23,7 +25,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iostream>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -180,11 +185,13 @@ public:
     // own reasons to see passes are its blockers), and the collector sets the counter itself.
     void update_fast_pass()
     {
-        bool has_collector = false, has_log = false, has_progress = false, foreign = false;
+        bool has_collector = false, has_log = false, has_progress = false, has_run_results = false,
+             foreign = false;
         for (test_observer* to : m_observers) {
             bool* seen = to == &results_collector  ? &has_collector
                          : to == &unit_test_log    ? &has_log
                          : to == &progress_monitor ? &has_progress
+                         : to == &run_results      ? &has_run_results
                                                    : nullptr;
             if (seen == nullptr || *seen)
                 foreign = true;
@@ -215,6 +222,7 @@ public:
     test_unit_id m_next_test_suite_id;
 
     bool m_test_in_progress;
+    unsigned int m_shuffle_seed = 0;
 
     std::list<test_observer*> m_observers;
 };
@@ -229,10 +237,77 @@ framework_impl& s_frk_impl()
 void use_terminal_colours()
 {
     output::colour_choice const choice = runtime_config::color_output();
-    if (runtime_config::log_format() == CLF && output::colour_wanted(choice, STDOUT_FILENO))
+    // A log or report sent to a file is not on a terminal, whatever the standard streams are.
+    int const log_fd = runtime_config::log_file().empty() ? STDOUT_FILENO : -1;
+    int const report_fd = runtime_config::report_file().empty() ? STDERR_FILENO : -1;
+    if (runtime_config::log_format() == CLF && output::colour_wanted(choice, log_fd))
         unit_test_log.set_formatter(new output::coloured_log_formatter);
-    if (runtime_config::report_format() == CLF && output::colour_wanted(choice, STDERR_FILENO))
+    if (runtime_config::report_format() == CLF && output::colour_wanted(choice, report_fd))
         results_reporter::set_format(new output::coloured_report_formatter);
+}
+
+// The files asked for instead of the standard streams, and the JUnit report. They live until the
+// process ends: the log and the reporter may write to them during any static destruction, so
+// they are never destroyed, and they are flushed when the run and the report end.
+struct output_files {
+    std::ofstream* log = nullptr;
+    std::ofstream* report = nullptr;
+    output::junit_writer* junit = nullptr;
+};
+
+output_files& s_output_files()
+{
+    static output_files files;
+    return files;
+}
+
+std::ofstream* open_output_file(std::string const& name, char const* what)
+{
+    std::ofstream* file = new std::ofstream(name, std::ios::out | std::ios::trunc);
+    if (!*file) {
+        delete file;
+        throw std::logic_error(std::string("the ") + what + " file \"" + name +
+                               "\" could not be opened for writing");
+    }
+    return file;
+}
+
+} // namespace
+
+namespace ut_detail {
+
+void flush_output_files()
+{
+    output_files& files = s_output_files();
+    if (files.log)
+        files.log->flush();
+    if (files.report)
+        files.report->flush();
+}
+
+} // namespace ut_detail
+
+namespace {
+
+void open_output_files()
+{
+    output_files& files = s_output_files();
+    if (!runtime_config::log_file().empty() && !files.log) {
+        files.log = open_output_file(runtime_config::log_file(), "log");
+        unit_test_log.set_stream(*files.log);
+    }
+    if (!runtime_config::report_file().empty() && !files.report) {
+        files.report = open_output_file(runtime_config::report_file(), "report");
+        results_reporter::set_stream(*files.report);
+    }
+    if (!runtime_config::junit_file().empty() && !files.junit) {
+        std::unique_ptr<output::junit_writer> junit = std::make_unique<output::junit_writer>();
+        if (!junit->open(runtime_config::junit_file()))
+            throw std::logic_error("the JUnit file \"" + runtime_config::junit_file() +
+                                   "\" could not be opened for writing");
+        files.junit = junit.release();
+        run_results.add_listener(*files.junit);
+    }
 }
 
 } // namespace
@@ -242,6 +317,12 @@ namespace framework {
 void init(int argc, char* argv[])
 {
     runtime_config::init(&argc, argv);
+    if (runtime_config::help()) {
+        runtime_config::print_help(std::cout);
+        std::cout.flush();
+        std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+    open_output_files();
 
     unit_test_log.set_threshold_level(runtime_config::log_level());
     unit_test_log.set_format(runtime_config::log_format());
@@ -254,6 +335,10 @@ void init(int argc, char* argv[])
     register_observer(unit_test_log);
     if (runtime_config::show_progress())
         register_observer(progress_monitor);
+    if (s_output_files().junit) {
+        register_observer(run_results);
+        run_results.listen_to_log();
+    }
 
     if (runtime_config::detect_memory_leak() > 0)
         detect_memory_leak(runtime_config::detect_memory_leak());
@@ -351,6 +436,13 @@ void run(test_unit_id id, bool continue_test)
     bool const was_in_progress = impl.m_test_in_progress;
     impl.m_test_in_progress = true;
 
+    // The seed is known before the observers hear of the start, so that the reports of the run
+    // can record it.
+    int const seed_param = runtime_config::random_seed();
+    unsigned int const seed = seed_param == 1 ? static_cast<unsigned int>(std::time(nullptr))
+                                              : static_cast<unsigned int>(seed_param);
+    impl.m_shuffle_seed = seed;
+
     if (call_start_finish) {
         for (test_observer* to : impl.m_observers)
             to->test_start(tcc.m_count);
@@ -358,18 +450,13 @@ void run(test_unit_id id, bool continue_test)
 
     // Seeding after the count, which already draws from rand() when shuffling, and before the
     // walk: the order of a run then depends only on the seed and the tree.
-    int const seed_param = runtime_config::random_seed();
     if (seed_param != 0) {
         wrap_stringstream msg;
         msg << "Test cases order is shuffled using seed: ";
-        unsigned int seed;
-        if (seed_param == 1) {
-            seed = static_cast<unsigned int>(std::time(nullptr));
+        if (seed_param == 1)
             msg << seed;
-        } else {
-            seed = static_cast<unsigned int>(seed_param);
+        else
             msg << seed_param;
-        }
         test_tools::tt_detail::check_impl(false, msg, __FILE__, __LINE__, test_tools::tt_detail::WARN,
                                           test_tools::tt_detail::MSG_ONLY, 0);
         std::srand(seed);
@@ -423,6 +510,19 @@ test_case const* running_test_case()
     if (impl.m_curr_test_case == INV_TEST_UNIT_ID)
         return nullptr;
     return static_cast<test_case const*>(impl.find(impl.m_curr_test_case));
+}
+
+unsigned int shuffle_seed()
+{
+    return s_frk_impl().m_shuffle_seed;
+}
+
+test_suite const* master_suite_or_null()
+{
+    framework_impl& impl = s_frk_impl();
+    if (impl.m_master_test_suite == INV_TEST_UNIT_ID)
+        return nullptr;
+    return static_cast<test_suite const*>(impl.find(impl.m_master_test_suite));
 }
 
 bool advance_next_test_case_id(test_unit_id next_id)

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace varno {
 namespace unit_test {
@@ -37,6 +38,14 @@ std::string unix_path(const_string file)
     return path;
 }
 
+// A formatter that hears entries at or above its own level, beside the log's own formatter.
+struct entry_listener {
+    unit_test_log_formatter* formatter;
+    std::ostream* output;
+    log_level level;
+    bool entry_in_progress;
+};
+
 struct unit_test_log_impl {
     unit_test_log_impl()
         : m_stream(&std::cout), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cout)),
@@ -52,6 +61,9 @@ struct unit_test_log_impl {
     bool m_entry_in_progress;
     log_entry_data m_entry_data;
     log_checkpoint_data m_checkpoint_data;
+    std::vector<entry_listener> m_listeners;
+    // The lowest level any listener hears; log_nothing when there is none.
+    log_level m_lowest_listener_level = log_nothing;
 
     std::ostream& stream() { return *m_stream; }
     unit_test_log_formatter& formatter() { return *m_log_formatter; }
@@ -80,33 +92,48 @@ struct unit_test_log_impl {
     {
         if (m_entry_in_progress) {
             if (m_entry_data.m_level >= log_warnings)
-                write_context();
+                write_context(*m_log_formatter, *m_stream);
             m_log_formatter->log_entry_finish(*m_stream);
         }
         set_entry_in_progress(false);
+        for (entry_listener& l : m_listeners) {
+            if (l.entry_in_progress) {
+                if (m_entry_data.m_level >= log_warnings)
+                    write_context(*l.formatter, *l.output);
+                l.formatter->log_entry_finish(*l.output);
+            }
+            l.entry_in_progress = false;
+        }
+    }
+
+    void update_lowest_listener_level()
+    {
+        m_lowest_listener_level = log_nothing;
+        for (entry_listener const& l : m_listeners)
+            m_lowest_listener_level = std::min(m_lowest_listener_level, l.level);
     }
 
     // The context of the failure being written: the open scopes of this thread, outermost
     // first, then the last checkpoint. Composed here, on a failure only.
-    void write_context()
+    void write_context(unit_test_log_formatter& formatter, std::ostream& output)
     {
-        write_scopes(context_frame::innermost());
+        write_scopes(context_frame::innermost(), formatter, output);
         if (!m_checkpoint_data.m_message.empty()) {
             log_context_data const cd{log_context_data::CHECKPOINT, m_checkpoint_data.m_file,
                                       m_checkpoint_data.m_line, m_checkpoint_data.m_message};
-            m_log_formatter->log_entry_context(*m_stream, cd);
+            formatter.log_entry_context(output, cd);
         }
     }
 
-    void write_scopes(context_frame const* frame)
+    void write_scopes(context_frame const* frame, unit_test_log_formatter& formatter, std::ostream& output)
     {
         if (frame == nullptr)
             return;
-        write_scopes(frame->outer());
+        write_scopes(frame->outer(), formatter, output);
         std::string const file = unix_path(frame->file());
         std::string const message = scope_text(*frame);
         log_context_data const cd{log_context_data::SCOPE, file, frame->line(), message};
-        m_log_formatter->log_entry_context(*m_stream, cd);
+        formatter.log_entry_context(output, cd);
     }
 
     // A message that throws while it is composed must not take the failure's entry with it (the
@@ -271,10 +298,15 @@ void unit_test_log_t::assertion_result(bool) {}
 void unit_test_log_t::exception_caught(execution_exception const& ex)
 {
     unit_test_log_impl& impl = s_log_impl();
-    if (impl.m_threshold_level > exception_level(ex.code()))
+    log_level const lev = exception_level(ex.code());
+    if (impl.m_threshold_level > lev && impl.m_lowest_listener_level > lev)
         return;
     impl.prepare_event();
-    impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
+    if (impl.m_threshold_level <= lev)
+        impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
+    for (entry_listener& l : impl.m_listeners)
+        if (l.level <= lev)
+            l.formatter->log_exception(*l.output, impl.m_checkpoint_data, ex.what());
 }
 
 void unit_test_log_t::set_stream(std::ostream& str)
@@ -315,7 +347,28 @@ void unit_test_log_t::set_formatter(unit_test_log_formatter* the_formatter)
 
 bool unit_test_log_t::will_log(log_level lev) const
 {
-    return lev >= s_log_impl().m_threshold_level && has_entry_type(lev);
+    unit_test_log_impl const& impl = s_log_impl();
+    return (lev >= impl.m_threshold_level || lev >= impl.m_lowest_listener_level) && has_entry_type(lev);
+}
+
+void unit_test_log_t::add_entry_listener(unit_test_log_formatter& listener, std::ostream& output,
+                                         log_level level)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    for (entry_listener const& l : impl.m_listeners)
+        if (l.formatter == &listener)
+            return;
+    impl.m_listeners.push_back(entry_listener{&listener, &output, level, false});
+    impl.update_lowest_listener_level();
+}
+
+void unit_test_log_t::remove_entry_listener(unit_test_log_formatter& listener)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_listeners.erase(std::remove_if(impl.m_listeners.begin(), impl.m_listeners.end(),
+                                          [&](entry_listener const& l) { return l.formatter == &listener; }),
+                           impl.m_listeners.end());
+    impl.update_lowest_listener_level();
 }
 
 unit_test_log_t& unit_test_log_t::operator<<(log::begin const&)
@@ -366,6 +419,18 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
 {
     unit_test_log_impl& impl = s_log_impl();
     log_level const lev = impl.m_entry_data.m_level;
+    if (lev >= impl.m_lowest_listener_level && !value.is_empty() && has_entry_type(lev)) {
+        for (entry_listener& l : impl.m_listeners) {
+            if (lev < l.level)
+                continue;
+            if (!l.entry_in_progress) {
+                l.entry_in_progress = true;
+                ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_entry_open);
+                l.formatter->log_entry_start(*l.output, impl.m_entry_data, entry_type_of(lev));
+            }
+            l.formatter->log_entry_value(*l.output, value);
+        }
+    }
     if (lev < impl.m_threshold_level || value.is_empty() || !has_entry_type(lev))
         return *this;
 

@@ -22,6 +22,7 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
         framework::run(INV_TEST_UNIT_ID, true);
 
         results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
+        ut_detail::flush_output_files();
 
         if (runtime_config::no_result_code())
             return varno::exit_success;

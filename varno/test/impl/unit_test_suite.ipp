@@ -16,7 +16,7 @@ namespace unit_test {
 
 test_unit::test_unit(const_string name, test_unit_type t)
     : p_type(t), p_type_name(t == tut_case ? "case" : "suite"),
-      p_name(std::string(name.begin(), name.size())), p_timeout(0), p_expected_failures(0)
+      p_name(std::string(name.begin(), name.size())), p_timeout(0), p_expected_failures(0), p_line_num(0)
 {
 }
 

@@ -27,6 +27,7 @@
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
+#include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_test_stream.ipp>
 #include <varno/test/impl/plain_report_formatter.ipp>
@@ -36,6 +37,7 @@
 #include <varno/test/impl/readable_duration.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>
+#include <varno/test/impl/run_results.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/test_observer.ipp>
 #include <varno/test/impl/test_case_template.ipp>

@@ -271,6 +271,8 @@ TEST(UnitTestMain, FrameworkMisuseIsAnInternalErrorWithCode200)
 
 TEST(UnitTestMain, ARandomSeedThatDoesNotConvertIsAnUnknownReason)
 {
+    // The warning names the value that could not be read; the error line stays the same.
     EXPECT_EXIT(main_with(&passing_tree, {"--random=12x"}), ::testing::ExitedWithCode(200),
-                internal_error("unknown reason"));
+                "^Varno\\.Test warning: --random=12x: could not be read as an unsigned decimal number\n" +
+                    internal_error("unknown reason").substr(1));
 }

@@ -2,8 +2,9 @@
 # Gives one runtime parameter every kind of bad value (unknown, empty, overlong, binary), on the
 # command line and in the environment, and checks each run against the golden file that the
 # table below names for it. Most bad values are no error and must leave the run exactly as it is
-# without the parameter (golden "default"). Also checks that a misspelt option, and an option
-# without '=', are left to the test program.
+# without the parameter (golden "default"), but for one warning line ("warn": a golden file of
+# the parameter's own for each kind and place). Also checks that a misspelt option, and an option
+# without '=', are left to the test program with a warning.
 #
 # usage: bad_input.sh RUN_CASE GOLDEN_DIR PROGRAM PARAMETER
 set -u
@@ -15,19 +16,19 @@ parameter=$4
 # parameter           environment variable             golden file for each kind of value:
 #                                                      unknown  empty    overlong  binary
 table="
-result_code           VARNO_TEST_RESULT_CODE           default  default  default   default
-save_pattern          VARNO_TEST_SAVE_PATTERN          default  default  default   default
-build_info            VARNO_TEST_BUILD_INFO            default  default  default   default
-show_progress         VARNO_TEST_SHOW_PROGRESS         default  default  default   default
-catch_system_errors   VARNO_TEST_CATCH_SYSTEM_ERRORS   default  default  default   default
+result_code           VARNO_TEST_RESULT_CODE           warn     default  warn      warn
+save_pattern          VARNO_TEST_SAVE_PATTERN          warn     default  warn      warn
+build_info            VARNO_TEST_BUILD_INFO            warn     default  warn      warn
+show_progress         VARNO_TEST_SHOW_PROGRESS         warn     default  warn      warn
+catch_system_errors   VARNO_TEST_CATCH_SYSTEM_ERRORS   warn     default  warn      warn
 run_test              VARNO_TESTS_TO_RUN               run_test_unknown default run_test_overlong run_test_binary
-random                VARNO_TEST_RANDOM                bad_seed default  bad_seed  bad_seed
-log_level             VARNO_TEST_LOG_LEVEL             default  default  default   default
-report_level          VARNO_TEST_REPORT_LEVEL          default  default  default   default
-report_format         VARNO_TEST_REPORT_FORMAT         default  default  default   default
-log_format            VARNO_TEST_LOG_FORMAT            default  default  default   default
-output_format         VARNO_TEST_OUTPUT_FORMAT         default  default  default   default
-detect_memory_leak    VARNO_TEST_DETECT_MEMORY_LEAK    default  default  default   default
+random                VARNO_TEST_RANDOM                warn     default  warn      warn
+log_level             VARNO_TEST_LOG_LEVEL             warn     default  warn      warn
+report_level          VARNO_TEST_REPORT_LEVEL          warn     default  warn      warn
+report_format         VARNO_TEST_REPORT_FORMAT         warn     default  warn      warn
+log_format            VARNO_TEST_LOG_FORMAT            warn     default  warn      warn
+output_format         VARNO_TEST_OUTPUT_FORMAT         warn     default  warn      warn
+detect_memory_leak    VARNO_TEST_DETECT_MEMORY_LEAK    warn     default  default   warn
 "
 row=$(awk -v p="$parameter" '$1 == p' <<<"$table")
 [ -n "$row" ] || { echo "bad_input.sh: no parameter $parameter" >&2; exit 2; }
@@ -57,12 +58,17 @@ for kind in unknown empty overlong binary; do
     overlong) value=$overlong golden=$golden_overlong ;;
     binary) value=$binary golden=$golden_binary ;;
     esac
-    check "$golden" "$kind value on the command line" -- "$program" "--$parameter=$value"
-    check "$golden" "$kind value in the environment" --env "$variable=$value" -- "$program"
+    if [ "$golden" = warn ]; then
+        check "${parameter}_${kind}_command_line" "$kind value on the command line" -- "$program" "--$parameter=$value"
+        check "${parameter}_${kind}_environment" "$kind value in the environment" --env "$variable=$value" -- "$program"
+    else
+        check "$golden" "$kind value on the command line" -- "$program" "--$parameter=$value"
+        check "$golden" "$kind value in the environment" --env "$variable=$value" -- "$program"
+    fi
 done
 
 # Not options of the framework: they stay in argv, where this program ignores them.
-check default "misspelt option" -- "$program" "--${parameter}s=bogus"
-check default "option without '='" -- "$program" "--$parameter" bogus
+check "${parameter}_misspelt" "misspelt option" -- "$program" "--${parameter}s=bogus"
+check "${parameter}_without_equals" "option without '='" -- "$program" "--$parameter" bogus
 
 exit $status

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs a test program whose outputs go to files: its exit code, standard output, standard error
+# and every file it wrote into the case's own directory (named by @W@ in the arguments) are
+# compared with a golden file (recorded when VARNO_E2E_RECORD=1). Every *.xml file must be
+# well-formed for xmllint; with --junit-counts JUNIT REPORT, the JUnit file read by Debian's
+# python3-junitparser must give the counts of the short plain report in REPORT.
+# Only what varies is normalised: times, timestamps and the host name.
+#
+# usage: output_case.sh --golden FILE [--env NAME=VALUE]... [--junit-counts JUNIT REPORT]
+#                       -- PROGRAM [ARG]...
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+golden=""
+envs=()
+junit_counts=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --golden) golden="$2"; shift 2 ;;
+    --env) envs+=("$2"); shift 2 ;;
+    --junit-counts) junit_counts=("$2" "$3"); shift 3 ;;
+    --) shift; break ;;
+    *) echo "output_case.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/files"
+
+args=()
+for a in "$@"; do args+=("${a//@W@/$work/files}"); done
+envs_expanded=()
+for e in "${envs[@]}"; do envs_expanded+=("${e//@W@/$work/files}"); done
+
+clean_env=()
+while IFS= read -r name; do
+    clean_env+=(-u "$name")
+done < <(env | sed -n 's/^\(VARNO_[A-Z_]*\|TEST_[A-Z_]*\|XML_OUTPUT_FILE\|TESTBRIDGE_[A-Z_]*\)=.*/\1/p')
+
+(cd "$work/files" && env "${clean_env[@]}" "${envs_expanded[@]}" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null)
+code=$?
+
+normalise() {
+    sed -E \
+        -e "s#$work/files/##g" \
+        -e 's/; testing time: [0-9]+(ms|mks)//' \
+        -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
+        -e 's#(varno/test/impl/[a-z_]+\.ipp)\(([0-9]+)\)#\1(L)#g' \
+        -e 's#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#\1L"#g' \
+        -e 's/ time="[0-9]+\.[0-9]{3}"/ time="T"/g' \
+        -e 's/ timestamp="[0-9T:-]+"/ timestamp="TS"/g' \
+        -e 's/ hostname="[^"]*"/ hostname="H"/g' \
+        -e 's/ +>$/>/' \
+        "$1"
+}
+
+{
+    echo "--- exit code"
+    echo "$code"
+    echo "--- stdout"
+    normalise "$work/stdout"
+    echo "--- stderr"
+    normalise "$work/stderr"
+    for f in $(cd "$work/files" && ls); do
+        echo "--- file $f"
+        normalise "$work/files/$f"
+    done
+} >"$work/actual"
+
+status=0
+for f in "$work"/files/*.xml; do
+    [ -e "$f" ] || continue
+    if ! xmllint --noout "$f"; then
+        echo "$(basename "$f") is not well-formed XML" >&2
+        status=1
+    fi
+done
+if [ ${#junit_counts[@]} -gt 0 ]; then
+    /usr/bin/python3 "$here/junit_counts.py" "$work/files/${junit_counts[0]}" "$work/files/${junit_counts[1]}" || status=1
+fi
+
+if [ "${VARNO_E2E_RECORD:-0}" = 1 ]; then
+    cp "$work/actual" "$golden"
+    echo "recorded $golden"
+elif [ ! -f "$golden" ]; then
+    echo "no golden file $golden (record it with libs/test/test/tools/record.sh)" >&2
+    cat "$work/actual" >&2
+    status=1
+elif ! diff -a -u "$golden" "$work/actual"; then
+    echo "output differs from $golden" >&2
+    status=1
+fi
+exit $status

@@ -1,0 +1,333 @@
+// The run results model: per test case records built from the run's events and the log's failure
+// entries, handed to the listeners as each case finishes.
+#ifndef VARNO_TEST_IMPL_RUN_RESULTS_IPP
+#define VARNO_TEST_IMPL_RUN_RESULTS_IPP
+
+#include <varno/test/run_results.hpp>
+
+#include <varno/test/execution_monitor.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/unit_test_log.hpp>
+#include <varno/test/unit_test_log_formatter.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <ostream>
+#include <streambuf>
+
+namespace varno {
+namespace unit_test {
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+double seconds_since(steady::time_point start)
+{
+    return std::chrono::duration<double>(steady::now() - start).count();
+}
+
+// The log hands its listeners a stream; this model writes nothing, so it gets one that drops
+// everything.
+class null_buffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// Collects the failure entries and caught errors of the running case from the log.
+class failure_listener : public unit_test_log_formatter {
+public:
+    explicit failure_listener(case_record& current) : m_current(current) {}
+
+    bool m_case_running = false;
+
+    void log_start(std::ostream&, counter_t) override {}
+    void log_finish(std::ostream&) override {}
+    void log_build_info(std::ostream&) override {}
+    void test_unit_start(std::ostream&, test_unit const&) override {}
+    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
+    void test_unit_skipped(std::ostream&, test_unit const&) override {}
+
+    void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
+                       const_string explanation) override
+    {
+        if (!m_case_running)
+            return;
+        failure_record f;
+        f.kind = failure_record::error;
+        f.message.assign(explanation.begin(), explanation.end());
+        if (!checkpoint.m_message.empty())
+            f.context = "last checkpoint: " + checkpoint.m_file + "(" + std::to_string(checkpoint.m_line) +
+                        "): " + checkpoint.m_message;
+        m_current.failures.push_back(std::move(f));
+    }
+
+    void log_entry_start(std::ostream&, log_entry_data const& entry, log_entry_types let) override
+    {
+        m_collecting = m_case_running && (let == VARNO_UTL_ET_ERROR || let == VARNO_UTL_ET_FATAL_ERROR);
+        if (!m_collecting)
+            return;
+        failure_record f;
+        f.file = entry.m_file;
+        f.line = entry.m_line;
+        m_current.failures.push_back(std::move(f));
+    }
+
+    void log_entry_value(std::ostream&, const_string value) override
+    {
+        if (m_collecting)
+            m_current.failures.back().message.append(value.begin(), value.end());
+    }
+
+    // Each context line of the failure (a scope open around it, the last checkpoint) goes with it.
+    void log_entry_context(std::ostream&, log_context_data const& context) override
+    {
+        if (!m_collecting)
+            return;
+        std::string& text = m_current.failures.back().context;
+        if (!text.empty())
+            text += '\n';
+        text += context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ";
+        text.append(context.m_file.begin(), context.m_file.end());
+        text += "(" + std::to_string(context.m_line) + "): ";
+        text.append(context.m_message.begin(), context.m_message.end());
+    }
+
+    void log_entry_finish(std::ostream&) override { m_collecting = false; }
+
+private:
+    case_record& m_current;
+    bool m_collecting = false;
+};
+
+// Tells the listeners of every case beneath a skipped suite, each under its own suite path.
+class skipped_suite_walker : public test_tree_visitor {
+public:
+    skipped_suite_walker(std::vector<std::string>& path, std::function<void(test_case const&)> on_case)
+        : m_path(path), m_on_case(std::move(on_case))
+    {
+    }
+
+    void visit(test_case const& tc) override { m_on_case(tc); }
+    bool test_suite_start(test_suite const& ts) override
+    {
+        m_path.push_back(ts.p_name.get());
+        return true;
+    }
+    void test_suite_finish(test_suite const&) override { m_path.pop_back(); }
+
+private:
+    std::vector<std::string>& m_path;
+    std::function<void(test_case const&)> m_on_case;
+};
+
+struct run_results_impl {
+    run_results_impl() : m_null_stream(&m_null_buffer), m_failures(m_current) {}
+
+    std::vector<run_results_listener*> m_listeners;
+    null_buffer m_null_buffer;
+    std::ostream m_null_stream;
+    case_record m_current;
+    failure_listener m_failures;
+    run_summary m_summary;
+    std::vector<std::string> m_suite_path;
+    steady::time_point m_run_start;
+    steady::time_point m_case_start;
+    bool m_listening = false;
+
+    void begin_case(test_case const& tc)
+    {
+        m_current.unit = &tc;
+        m_current.name = tc.p_name.get();
+        m_current.suite_path.clear();
+        for (std::string const& name : m_suite_path) {
+            if (!m_current.suite_path.empty())
+                m_current.suite_path += '/';
+            m_current.suite_path += name;
+        }
+        m_current.file = tc.p_file_name.get();
+        m_current.line = tc.p_line_num.get();
+        m_current.wall_time = 0;
+        m_current.status = case_record::passed;
+        m_current.skip_reason.clear();
+        m_current.assertions = 0;
+        m_current.failures.clear();
+    }
+
+    void end_case()
+    {
+        m_failures.m_case_running = false;
+        ++m_summary.tests;
+        switch (m_current.status) {
+        case case_record::failed:
+            ++m_summary.failures;
+            break;
+        case case_record::error:
+            ++m_summary.errors;
+            break;
+        case case_record::skipped:
+            ++m_summary.skipped;
+            break;
+        case case_record::passed:
+            break;
+        }
+        m_summary.wall_time = seconds_since(m_run_start);
+        for (run_results_listener* l : m_listeners)
+            l->case_finished(m_current, m_summary);
+    }
+
+    void skip_case(test_case const& tc, char const* reason)
+    {
+        begin_case(tc);
+        m_current.status = case_record::skipped;
+        m_current.skip_reason = reason;
+        end_case();
+    }
+};
+
+run_results_impl& s_rr_impl()
+{
+    static run_results_impl the_inst;
+    return the_inst;
+}
+
+char const* const DEPENDENCY_SKIP_REASON = "a test unit it depends on did not pass";
+
+} // namespace
+
+failure_record const* case_record::first_failure() const
+{
+    auto const error = std::find_if(failures.begin(), failures.end(),
+                                    [](failure_record const& f) { return f.kind == failure_record::error; });
+    if (error != failures.end())
+        return &*error;
+    return failures.empty() ? nullptr : &failures.front();
+}
+
+run_results_listener::~run_results_listener() = default;
+
+void run_results_t::test_start(counter_t)
+{
+    run_results_impl& impl = s_rr_impl();
+    impl.m_summary = run_summary();
+    impl.m_summary.random_seed = ut_detail::shuffle_seed();
+    impl.m_summary.start_time = static_cast<long long>(std::time(nullptr));
+    impl.m_suite_path.clear();
+    impl.m_run_start = steady::now();
+    // The master suite's name is known before its start event: listeners name the run by it.
+    if (test_unit const* master = ut_detail::master_suite_or_null())
+        impl.m_summary.master_suite_name = master->p_name.get();
+    for (run_results_listener* l : impl.m_listeners)
+        l->run_started(impl.m_summary);
+}
+
+void run_results_t::test_finish()
+{
+    run_results_impl& impl = s_rr_impl();
+    impl.m_summary.wall_time = seconds_since(impl.m_run_start);
+    for (run_results_listener* l : impl.m_listeners)
+        l->run_finished(impl.m_summary);
+}
+
+void run_results_t::test_aborted() {}
+
+void run_results_t::test_unit_start(test_unit const& tu)
+{
+    run_results_impl& impl = s_rr_impl();
+    if (tu.p_type == tut_suite) {
+        impl.m_suite_path.push_back(tu.p_name.get());
+        return;
+    }
+    impl.begin_case(static_cast<test_case const&>(tu));
+    impl.m_failures.m_case_running = true;
+    impl.m_case_start = steady::now();
+}
+
+void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
+{
+    run_results_impl& impl = s_rr_impl();
+    if (tu.p_type == tut_suite) {
+        if (!impl.m_suite_path.empty())
+            impl.m_suite_path.pop_back();
+        return;
+    }
+    case_record& cr = impl.m_current;
+    cr.wall_time = seconds_since(impl.m_case_start);
+    test_results const& tr = results_collector.results(tu.p_id);
+    cr.assertions = tr.p_assertions_passed + tr.p_assertions_failed;
+    bool const had_error = std::any_of(cr.failures.begin(), cr.failures.end(), [](failure_record const& f) {
+        return f.kind == failure_record::error;
+    });
+    if (tr.passed())
+        cr.status = case_record::passed;
+    else
+        cr.status = had_error ? case_record::error : case_record::failed;
+    impl.end_case();
+}
+
+void run_results_t::test_unit_skipped(test_unit const& tu)
+{
+    run_results_impl& impl = s_rr_impl();
+    if (tu.p_type != tut_suite) {
+        impl.skip_case(static_cast<test_case const&>(tu), DEPENDENCY_SKIP_REASON);
+        return;
+    }
+    // Every case beneath a skipped suite is skipped with it, under its own suite's path.
+    std::vector<std::string> saved = impl.m_suite_path;
+    skipped_suite_walker walker(impl.m_suite_path,
+                                [&impl](test_case const& tc) { impl.skip_case(tc, DEPENDENCY_SKIP_REASON); });
+    traverse_test_tree(static_cast<test_suite const&>(tu), walker);
+    impl.m_suite_path = std::move(saved);
+}
+
+void run_results_t::test_unit_aborted(test_unit const&) {}
+
+void run_results_t::assertion_result(bool) {}
+
+void run_results_t::exception_caught(execution_exception const&) {}
+
+void run_results_t::add_listener(run_results_listener& listener)
+{
+    run_results_impl& impl = s_rr_impl();
+    if (std::find(impl.m_listeners.begin(), impl.m_listeners.end(), &listener) == impl.m_listeners.end())
+        impl.m_listeners.push_back(&listener);
+}
+
+void run_results_t::remove_listener(run_results_listener& listener)
+{
+    std::vector<run_results_listener*>& listeners = s_rr_impl().m_listeners;
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
+}
+
+void run_results_t::listen_to_log()
+{
+    run_results_impl& impl = s_rr_impl();
+    unit_test_log.add_entry_listener(impl.m_failures, impl.m_null_stream, log_all_errors);
+    impl.m_listening = true;
+}
+
+void run_results_t::stop_listening_to_log()
+{
+    run_results_impl& impl = s_rr_impl();
+    if (impl.m_listening)
+        unit_test_log.remove_entry_listener(impl.m_failures);
+    impl.m_listening = false;
+}
+
+run_summary const& run_results_t::summary() const
+{
+    return s_rr_impl().m_summary;
+}
+
+run_results_t::~run_results_t() = default;
+
+} // namespace unit_test
+} // namespace varno
+
+VARNO_TEST_SINGLETON_INSTANCE(varno::unit_test::run_results_t)
+
+#endif
