@@ -617,3 +617,75 @@ TEST_F(LogCore, ObserverNotificationsWithoutLogOutput)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry listeners: they hear entries and caught errors at or above their own level, whatever the
+// log's threshold, and the log's own formatter hears exactly what it heard without them.
+
+class LogEntryListener : public LogCore {
+protected:
+    void SetUp() override
+    {
+        LogCore::SetUp();
+        unit_test_log.add_entry_listener(m_listener, m_listener_sink, log_all_errors);
+    }
+    void TearDown() override
+    {
+        unit_test_log.remove_entry_listener(m_listener);
+        LogCore::TearDown();
+    }
+
+    calls take_listened() { return m_listened->take(); }
+
+    std::shared_ptr<log_call_record> m_listened = std::make_shared<log_call_record>();
+    recording_log_formatter m_listener{m_listened};
+    std::ostringstream m_listener_sink;
+};
+
+TEST_F(LogEntryListener, HearsFailuresThatTheThresholdHidesFromTheLog)
+{
+    struct row {
+        char const* what;
+        std::function<void()> steps;
+        calls listened;
+    };
+    std::vector<row> const rows = {
+        {"a failed check", [] { write_entry(log_all_errors, {"check ", "a == b", " failed"}); },
+         {"entry_start(t.cpp:12, 4, ERROR)", "value(check )", "value(a == b)", "value( failed)", "entry_finish"}},
+        {"a failed requirement", [] { write_entry(log_fatal_errors, {"critical"}); },
+         {"entry_start(t.cpp:12, 7, FATAL_ERROR)", "value(critical)", "entry_finish"}},
+        {"a warning is below its level", [] { write_entry(log_warnings, {"w"}); }, {}},
+        {"a passed check is below its level", [] { write_entry(log_successful_tests, {"p"}); }, {}},
+        {"a caught exception", [] { unit_test_log.exception_caught(error_of(205, "thrown")); },
+         {"exception(thrown)"}},
+    };
+    for (row const& r : rows) {
+        unit_test_log.set_threshold_level(log_nothing);
+        r.steps();
+        EXPECT_EQ(take_listened(), r.listened) << r.what;
+        EXPECT_EQ(take(), calls{}) << r.what << ": the log's own formatter hears nothing at log_nothing";
+    }
+}
+
+TEST_F(LogEntryListener, TheLogsFormatterHearsTheSameAsWithoutAListener)
+{
+    write_entry(log_all_errors, {"e"});
+    write_entry(log_messages, {"m"});
+    calls const own = take();
+    unit_test_log.remove_entry_listener(m_listener);
+    write_entry(log_all_errors, {"e"});
+    write_entry(log_messages, {"m"});
+    EXPECT_EQ(take(), own);
+    EXPECT_EQ(take_listened(), (calls{"entry_start(t.cpp:12, 4, ERROR)", "value(e)", "entry_finish"}));
+}
+
+TEST_F(LogEntryListener, MakesFailuresWorthComposingAndIsGoneOnceRemoved)
+{
+    unit_test_log.set_threshold_level(log_nothing);
+    EXPECT_TRUE(unit_test_log.will_log(log_all_errors));
+    EXPECT_FALSE(unit_test_log.will_log(log_warnings));
+    unit_test_log.remove_entry_listener(m_listener);
+    EXPECT_FALSE(unit_test_log.will_log(log_all_errors));
+    write_entry(log_all_errors, {"e"});
+    EXPECT_EQ(take_listened(), calls{});
+}

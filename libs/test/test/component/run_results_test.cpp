@@ -1,0 +1,144 @@
+// Component tests of the run results model: the records it hands its listeners for a real run of
+// a small tree, with the collector and the log registered as the framework registers them.
+#include <captured_log.hpp>
+
+#include <varno/test/framework.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/run_results.hpp>
+#include <varno/test/test_tools.hpp>
+#include <varno/test/unit_test.hpp>
+#include <varno/test/unit_test_log.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace varno::unit_test;
+
+namespace {
+
+struct recorded_case {
+    std::string path; // suite path and name
+    case_record::status_type status;
+    std::string skip_reason;
+    std::vector<std::string> failures; // "file(line): message" or "error: message | context"
+    std::string first;
+};
+
+class recording_listener : public run_results_listener {
+public:
+    void run_started(run_summary const& s) override { started_as = s.master_suite_name; }
+    void case_finished(case_record const& r, run_summary const&) override
+    {
+        recorded_case c{r.suite_path + "/" + r.name, r.status, r.skip_reason, {}, {}};
+        for (failure_record const& f : r.failures)
+            c.failures.push_back(f.kind == failure_record::error
+                                     ? "error: " + f.message + " | " + f.context
+                                     : f.file + "(" + std::to_string(f.line) + "): " + f.message);
+        if (failure_record const* first = r.first_failure())
+            c.first = first->message;
+        cases.push_back(c);
+    }
+    void run_finished(run_summary const& s) override { summary = s; }
+
+    std::string started_as;
+    std::vector<recorded_case> cases;
+    run_summary summary;
+};
+
+void passes()
+{
+    VARNO_CHECK(true);
+}
+void fails_twice()
+{
+    VARNO_CHECK_MESSAGE(false, "one");
+    VARNO_CHECK_MESSAGE(false, "two");
+}
+void fails_then_throws()
+{
+    VARNO_CHECK_MESSAGE(false, "before");
+    VARNO_CHECKPOINT("here");
+    throw std::runtime_error("boom");
+}
+
+class RunResults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        framework::reset_observers();
+        framework::register_observer(results_collector);
+        framework::register_observer(unit_test_log);
+        framework::register_observer(run_results);
+        run_results.listen_to_log();
+        run_results.add_listener(m_listener);
+    }
+    void TearDown() override
+    {
+        run_results.remove_listener(m_listener);
+        run_results.stop_listening_to_log();
+        framework::reset_observers();
+    }
+
+    recording_listener m_listener;
+};
+
+TEST_F(RunResults, EveryCaseOnceWithItsStatusPathAndFailures)
+{
+    // Nothing is logged at this threshold: the failures reach the model through its own listener.
+    varno_test_support::captured_log quiet(log_nothing);
+
+    test_suite* master = new test_suite("m");
+    master->add(new test_case("passes", &passes));
+    test_case* failing = new test_case("fails", &fails_twice);
+    master->add(failing);
+    test_suite* inner = new test_suite("inner");
+    inner->add(new test_case("throws", &fails_then_throws));
+    test_suite* skipped = new test_suite("skipped");
+    skipped->add(new test_case("a", &passes));
+    skipped->depends_on(failing);
+    inner->add(skipped);
+    master->add(inner);
+    test_case* dependent = new test_case("dependent", &passes);
+    dependent->depends_on(failing);
+    master->add(dependent);
+    framework::run(master);
+
+    std::vector<recorded_case> const& c = m_listener.cases;
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_EQ(c[0].path, "m/passes");
+    EXPECT_EQ(c[0].status, case_record::passed);
+    EXPECT_TRUE(c[0].failures.empty());
+
+    EXPECT_EQ(c[1].path, "m/fails");
+    EXPECT_EQ(c[1].status, case_record::failed);
+    ASSERT_EQ(c[1].failures.size(), 2u);
+    EXPECT_NE(c[1].failures[0].find("): one"), std::string::npos) << c[1].failures[0];
+    EXPECT_NE(c[1].failures[1].find("): two"), std::string::npos) << c[1].failures[1];
+    EXPECT_EQ(c[1].first, "one");
+
+    // An error ends the case: it is the case's first failure, though an assertion failed before.
+    EXPECT_EQ(c[2].path, "m/inner/throws");
+    EXPECT_EQ(c[2].status, case_record::error);
+    ASSERT_EQ(c[2].failures.size(), 2u);
+    EXPECT_EQ(c[2].first, "std::runtime_error: boom");
+    EXPECT_NE(c[2].failures[1].find("| last checkpoint: "), std::string::npos) << c[2].failures[1];
+    EXPECT_NE(c[2].failures[1].find("): here"), std::string::npos) << c[2].failures[1];
+
+    EXPECT_EQ(c[3].path, "m/inner/skipped/a");
+    EXPECT_EQ(c[3].status, case_record::skipped);
+    EXPECT_EQ(c[3].skip_reason, "a test unit it depends on did not pass");
+    EXPECT_EQ(c[4].path, "m/dependent");
+    EXPECT_EQ(c[4].status, case_record::skipped);
+
+    run_summary const& s = m_listener.summary;
+    EXPECT_EQ(s.tests, 5u);
+    EXPECT_EQ(s.failures, 1u);
+    EXPECT_EQ(s.errors, 1u);
+    EXPECT_EQ(s.skipped, 2u);
+}
+
+} // namespace
