@@ -2,8 +2,14 @@
 # Runs one end-to-end case (of the e2e, e2e_auto and reliability suites): a test program with
 # given arguments and environment, its exit code, standard output and standard error compared
 # with a golden file (or recorded into it when VARNO_E2E_RECORD=1). Only what varies is
-# normalised: testing times, the build-information values, and the line numbers of the library's
-# own entries, which move with every edit of the library and are not what these cases check.
+# normalised: testing times, the build-information values and the version, and line numbers,
+# which move with every edit of a program or the library and are not what most cases check:
+# every "file(N)", file="..." line="N" and "file:N:" reads N as L, except the test program's own
+# lines in a case about them (--keep-line-numbers). The library's own lines always read L.
+# The XML streams (--xml-stdout, --xml-stderr) are written pretty-printed, one element a line and
+# indented by depth, so that a diff names the element that changed: a line break and indentation
+# stand where the program wrote one tag right after another, and white space that the program
+# itself wrote between two tags is shown as {{white space "..."}} so that it cannot hide there.
 # The load cases' bulk is written shorter without losing anything: a run of 256 or more equal
 # characters as "{{run of N 'c'}}", a line repeated right after itself as
 # "{{N more of the line above}}". XML streams are parsed by xmllint, optionally with XPath
@@ -13,7 +19,7 @@
 # file says.
 #
 # usage: run_case.sh (--golden FILE | --exit-code N) [--xml-stdout] [--xml-stderr] [--xml-huge]
-#                    [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
+#                    [--keep-line-numbers] [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
 #                    [--env NAME=VALUE]... -- PROGRAM [ARG]...
 set -u
 
@@ -23,6 +29,7 @@ xml_streams=()
 xmllint_options=()
 xpath_checks=()
 envs=()
+keep_line_numbers=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --golden) golden="$2"; shift 2 ;;
@@ -30,6 +37,7 @@ while [ $# -gt 0 ]; do
     --xml-stdout) xml_streams+=(stdout); shift ;;
     --xml-stderr) xml_streams+=(stderr); shift ;;
     --xml-huge) xmllint_options+=(--huge); shift ;; # deeper nesting than libxml2's default 256
+    --keep-line-numbers) keep_line_numbers=1; shift ;;
     --xpath-stdout) xpath_checks+=(stdout "$2" "$3"); shift 3 ;;
     --xpath-stderr) xpath_checks+=(stderr "$2" "$3"); shift 3 ;;
     --env) envs+=("$2"); shift 2 ;;
@@ -58,15 +66,57 @@ fi
 env "${clean_env[@]}" "${envs[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
 code=$?
 
-normalise() {
+# Line numbers, in perl: a file name starts after a character that cannot be part of one, so that
+# a long run of name characters (the load cases' megabyte messages) is scanned once.
+name='(?<![A-Za-z0-9_./-])[A-Za-z0-9_./-]+'
+line_numbers='s#(varno/test/impl/[a-z_]+\.ipp)\([0-9]+\)#$1(L)#g;
+              s#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#$1L"#g;'
+if [ "$keep_line_numbers" = 0 ]; then
+    line_numbers+="s#($name\.(?:cpp|hpp|ipp|cc|h))\([0-9]+\)#\$1(L)#g;
+                   s#(file=\"[^\"]*\" line=\")[0-9]+\"#\$1L\"#g;
+                   s#($name\.(?:cpp|hpp|ipp|cc|h)):[0-9]+:#\$1:L:#g;"
+fi
+
+# One element a line, indented by depth (see above). Tags never hold a raw '>': the library
+# escapes it in attribute values.
+pretty_print_xml() {
+    perl -0777 -ne '
+        my ($depth, $out, $after_tag, $after_opening) = (0, "", 0, 0);
+        my @tokens = grep { $_ ne "" } split /(<[^<>]*>)/;
+        for my $i (0 .. $#tokens) {
+            my $token = $tokens[$i];
+            if ($token !~ /^</) {
+                my $before_tag = $i < $#tokens;
+                if ($after_tag && $before_tag && $token =~ /\n/ && $token =~ /^\s+$/) {
+                    (my $shown = $token) =~ s/([\n\r\t])/sprintf("\\x%02X", ord $1)/ge;
+                    $token = "{{white space \"$shown\"}}";
+                }
+                $out .= $token;
+                $after_tag = $after_opening = 0;
+                next;
+            }
+            my $closing = $token =~ m{^</};
+            my $opening = !$closing && $token !~ m{/>$} && $token !~ /^<[?!]/;
+            --$depth if $closing && $depth > 0;
+            # An element without content stays on one line: <TestCase ...></TestCase>.
+            $out .= "\n" . ("  " x $depth) if $after_tag && !($closing && $after_opening);
+            $out .= $token;
+            ++$depth if $opening;
+            ($after_tag, $after_opening) = (1, $opening);
+        }
+        print $out;'
+}
+
+normalise() { # normalise FILE IS_XML
     sed -E \
         -e 's/; testing time: [0-9]+(ms|mks)//' \
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
-        -e 's#(varno/test/impl/[a-z_]+\.ipp)\([0-9]+\)#\1(L)#g' \
-        -e 's#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#\1L"#g' \
         -e 's/^(Platform|Compiler|STL     ): .*/\1: <build information>/' \
-        -e 's/<BuildInfo platform="[^"]*" compiler="[^"]*" stl="[^"]*"/<BuildInfo platform="P" compiler="C" stl="S"/' \
+        -e 's/^Varno   : [0-9]+\.[0-9]+\.[0-9]+$/Varno   : <version>/' \
+        -e 's/<BuildInfo platform="[^"]*" compiler="[^"]*" stl="[^"]*" varno="[0-9.]*"/<BuildInfo platform="P" compiler="C" stl="S" varno="V"/' \
         "$1" |
+        perl -pe "$line_numbers" |
+        if [ "$2" = 1 ]; then pretty_print_xml; else cat; fi |
         perl -ne '
             # Runs are measured by hand: a regular expression counts at most 65535 repeats.
             sub shorten_runs {
@@ -90,10 +140,11 @@ normalise() {
 {
     echo "--- exit code"
     echo "$code"
+    is_xml() { [[ " ${xml_streams[*]} " == *" $1 "* ]] && echo 1 || echo 0; }
     echo "--- stdout"
-    normalise "$work/stdout"
+    normalise "$work/stdout" "$(is_xml stdout)"
     echo "--- stderr"
-    normalise "$work/stderr"
+    normalise "$work/stderr" "$(is_xml stderr)"
 } >"$work/actual"
 
 status=0

@@ -1,0 +1,48 @@
+# The one CMake helper of the golden suites (e2e, e2e_auto, reliability): a test program built
+# against the shared library, and a case that runs it through tools/run_case.sh and compares its
+# exit code, standard output and standard error with a golden file (re-recorded with
+# tools/record.sh). Each suite wraps these in a short function of its own that fixes its names.
+set(VARNO_GOLDEN_RUN_CASE ${CMAKE_CURRENT_LIST_DIR}/run_case.sh)
+
+# varno_golden_program(<target> [PREFIX_MAP dir] SOURCES source...)
+# Source positions in the log name the program's files relative to `dir` (default: the
+# repository), so the golden files do not depend on where the repository is checked out.
+function(varno_golden_program target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX_MAP" "SOURCES")
+    if(NOT arg_PREFIX_MAP)
+        set(arg_PREFIX_MAP ${PROJECT_SOURCE_DIR})
+    endif()
+    add_executable(${target} ${arg_SOURCES})
+    target_link_libraries(${target} PRIVATE varno_unit_test_framework varno_test_warnings)
+    target_compile_options(${target} PRIVATE -fmacro-prefix-map=${arg_PREFIX_MAP}/=)
+endfunction()
+
+# varno_golden_case(<test name> GOLDEN file PROGRAM target [XML_STDOUT] [XML_STDERR]
+#                   [KEEP_LINE_NUMBERS] [CHECKS run_case-option...] [ENV NAME=VALUE...]
+#                   [ARGS arg...] [LABELS label...] [TIMEOUT seconds])
+# KEEP_LINE_NUMBERS: the case is about the program's line numbers, which are otherwise read as L.
+function(varno_golden_case name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "XML_STDOUT;XML_STDERR;KEEP_LINE_NUMBERS" "GOLDEN;PROGRAM;TIMEOUT"
+                          "CHECKS;ENV;ARGS;LABELS")
+    set(options --golden ${arg_GOLDEN} ${arg_CHECKS})
+    if(arg_XML_STDOUT)
+        list(APPEND options --xml-stdout)
+    endif()
+    if(arg_XML_STDERR)
+        list(APPEND options --xml-stderr)
+    endif()
+    if(arg_KEEP_LINE_NUMBERS)
+        list(APPEND options --keep-line-numbers)
+    endif()
+    foreach(assignment IN LISTS arg_ENV)
+        list(APPEND options --env ${assignment})
+    endforeach()
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 60)
+    endif()
+    add_test(NAME ${name} COMMAND bash ${VARNO_GOLDEN_RUN_CASE} ${options} -- $<TARGET_FILE:${arg_PROGRAM}> ${arg_ARGS})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+    if(arg_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
+    endif()
+endfunction()
