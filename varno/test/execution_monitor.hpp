@@ -96,8 +96,18 @@ public:
     template <typename Exception, typename Translator>
     void register_exception_translator(Translator translator);
 
+protected:
+    // As execute, for the calls a test run makes one after another: while a
+    // detail::run_signal_scope exists, the fault actions and the alternate signal stack stay
+    // installed from one such call to the next (put back after a call only if the function
+    // changed them) and the signal mask is restored once after each call, so that a call costs
+    // almost no system calls. Outside a run scope, or nested in another monitored call, it is
+    // execute.
+    int execute_in_run(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout);
+
 private:
-    int catch_signals(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout);
+    int execute_impl(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout, bool in_run);
+    int catch_signals(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout, bool in_run);
     void add_translator(std::unique_ptr<detail::translate_exception_base> link);
 
     std::unique_ptr<detail::translate_exception_base> m_custom_translators;
@@ -109,6 +119,23 @@ namespace detail {
 // part ending early at a NUL) and throws an execution_exception with code ec viewing it.
 [[noreturn]] VARNO_TEST_DECL void report_error(execution_exception::error_code ec, const_string msg1,
                                                const_string msg2);
+
+// A test run's signal handling (see execution_monitor::execute_in_run). Scopes nest; the
+// outermost one puts back the signal actions, the alternate signal stack and the signal mask
+// that the run found, when it ends.
+class VARNO_TEST_DECL run_signal_scope {
+public:
+    run_signal_scope();
+    ~run_signal_scope();
+
+    run_signal_scope(run_signal_scope const&) = delete;
+    run_signal_scope& operator=(run_signal_scope const&) = delete;
+};
+
+// The name the monitor gives the running function when a fault leaves the process unable to go
+// on and it must end the program itself (a test case's name); null for "a monitored function".
+// The text must stay valid while the call runs.
+VARNO_TEST_DECL void set_monitored_call_name(char const* name);
 
 template <typename Exception, typename Translator>
 class translate_exception : public translate_exception_base {

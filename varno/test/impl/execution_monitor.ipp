@@ -5,18 +5,26 @@
 
 #include <varno/test/execution_monitor.hpp>
 
+#include <varno/test/detail/signal_watch.hpp>
+
+#include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
 
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace varno {
 namespace detail {
@@ -62,28 +70,239 @@ void report_error(execution_exception::error_code ec, const_string msg1, const_s
 translate_exception_base::~translate_exception_base() = default;
 
 // Carries a signal's verdict from the jump-back point to execute's translation; it never leaves
-// the monitor.
+// the monitor. The message is composed of two parts, as report_error takes them.
 class unix_signal_exception {
 public:
-    unix_signal_exception(execution_exception::error_code ec, const_string em)
-        : m_error_code(ec), m_error_message(em)
+    unix_signal_exception(execution_exception::error_code ec, const_string em,
+                          const_string detail = const_string())
+        : m_error_code(ec), m_error_message(em), m_detail(detail)
     {
     }
 
     execution_exception::error_code error_code() const { return m_error_code; }
     const_string error_message() const { return m_error_message; }
+    const_string detail() const { return m_detail; }
 
 private:
     execution_exception::error_code m_error_code;
     const_string m_error_message;
+    const_string m_detail;
 };
 
-// Installs the monitor's signal actions, alternate signal stack and time-out for one call and
-// puts back what was there before on destruction. Handlers nest strictly (they are locals of
-// catch_signals); the innermost one is where a caught signal jumps back to.
+namespace {
+
+int const s_fault_signals[] = {SIGFPE, SIGTRAP, SIGSEGV, SIGBUS, SIGABRT};
+constexpr int FAULT_SIGNAL_COUNT = sizeof s_fault_signals / sizeof s_fault_signals[0];
+
+// How long the allocator may take to answer after a fault before the process is taken for one
+// that cannot go on (documented in the README).
+constexpr int ALLOCATOR_ANSWER_SECONDS = 2;
+
+// A test run's signal handling, kept between its calls (see run_signal_scope).
+struct run_signal_state {
+    int depth = 0;
+    pthread_t thread{};
+    bool faults_installed = false;
+    struct sigaction original_fault_actions[FAULT_SIGNAL_COUNT];
+    bool stack_installed = false;
+    stack_t original_stack{};
+    bool mask_known = false;
+    sigset_t mask;
+};
+
+run_signal_state s_run;
+
+// A watched signal arrived while no call was monitored and was passed on to the action the run
+// found, which the next call must replace again.
+volatile sig_atomic_t s_actions_passed_on = 0;
+
+// What std::terminate was given, composed by the monitor's terminate handler before it aborts.
+constexpr std::size_t TERMINATE_TEXT_SIZE = 256;
+char s_terminate_text[TERMINATE_TEXT_SIZE];
+std::atomic<bool> s_terminate_called{false};
+
+// The first signal that arrived on a thread other than the monitored call's; the call's own
+// thread is sent the same signal and reports it.
+std::atomic<int> s_signal_on_other_thread{0};
+
+// A memory allocation made to see whether the process can still go on after a fault.
+volatile sig_atomic_t s_probing = 0;
+
+char const* s_monitored_call_name = nullptr;
+
+void write_all(char const* text, std::size_t length)
+{
+    while (length > 0) {
+        ssize_t const written = write(2, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void write_text(char const* text)
+{
+    write_all(text, std::strlen(text));
+}
+
+// Ends a process that a fault caught in it has left unable to go on. Only what is safe in a
+// signal handler is done; the standard output's buffer is written out under a one-second alarm of
+// the default action, so that a flush that cannot finish ends the process too.
+[[noreturn]] void end_the_process_that_cannot_go_on(char const* reason)
+{
+    write_text("Test is aborted: the process cannot go on after the fault caught in ");
+    if (s_monitored_call_name != nullptr) {
+        write_text("test case \"");
+        write_text(s_monitored_call_name);
+        write_text("\"");
+    } else {
+        write_text("a monitored function");
+    }
+    write_text(" (");
+    write_text(reason);
+    write_text(")\n");
+
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    real_sigaction(SIGALRM, &default_action, nullptr);
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    alarm(1);
+    std::fflush(stdout);
+    _exit(200);
+}
+
+extern "C" void allocator_did_not_answer(int)
+{
+    end_the_process_that_cannot_go_on("the memory allocator did not answer within two seconds");
+}
+
+// A thread that met a fatal signal while a call was monitored on another thread can go no
+// further: it waits, with every signal blocked, until the process ends.
+[[noreturn]] void park_this_thread()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    for (;;)
+        pause();
+}
+
+void append(char* buffer, std::size_t size, std::size_t& length, const_string text)
+{
+    length += copy_up_to_nul(buffer + length, text, size - 1 - length);
+    buffer[length] = '\0';
+}
+
+} // namespace
+
+// What an exception in flight is, as the monitor reports it. Called inside a handler.
+enum class exception_in_flight { abandoned, passes_through, failure };
+
+exception_in_flight describe_exception_in_flight(const_string& prefix, const_string& detail)
+{
+    try {
+        throw;
+    } catch (execution_aborted const&) {
+        return exception_in_flight::abandoned;
+    } catch (char const* ex) {
+        prefix = "C string: ";
+        detail = ex;
+    } catch (std::string const& ex) {
+        prefix = "std::string: ";
+        detail = ex.c_str();
+    } catch (std::bad_alloc const& ex) {
+        prefix = "std::bad_alloc: ";
+        detail = ex.what();
+    } catch (std::bad_cast const& ex) {
+        prefix = "std::bad_cast: ";
+        detail = ex.what();
+    } catch (std::bad_typeid const& ex) {
+        prefix = "std::bad_typeid: ";
+        detail = ex.what();
+    } catch (std::bad_exception const& ex) {
+        prefix = "std::bad_exception: ";
+        detail = ex.what();
+    } catch (std::domain_error const& ex) {
+        prefix = "std::domain_error: ";
+        detail = ex.what();
+    } catch (std::invalid_argument const& ex) {
+        prefix = "std::invalid_argument: ";
+        detail = ex.what();
+    } catch (std::length_error const& ex) {
+        prefix = "std::length_error: ";
+        detail = ex.what();
+    } catch (std::out_of_range const& ex) {
+        prefix = "std::out_of_range: ";
+        detail = ex.what();
+    } catch (std::range_error const& ex) {
+        prefix = "std::range_error: ";
+        detail = ex.what();
+    } catch (std::overflow_error const& ex) {
+        prefix = "std::overflow_error: ";
+        detail = ex.what();
+    } catch (std::underflow_error const& ex) {
+        prefix = "std::underflow_error: ";
+        detail = ex.what();
+    } catch (std::logic_error const& ex) {
+        prefix = "std::logic_error: ";
+        detail = ex.what();
+    } catch (std::runtime_error const& ex) {
+        prefix = "std::runtime_error: ";
+        detail = ex.what();
+    } catch (std::exception const& ex) {
+        prefix = "std::exception: ";
+        detail = ex.what();
+    } catch (execution_exception const&) {
+        return exception_in_flight::passes_through;
+    } catch (...) {
+        prefix = "unknown type";
+        detail = const_string();
+    }
+    return exception_in_flight::failure;
+}
+
+namespace {
+
+// The monitor's terminate handler while a call catches system errors: it notes what terminate
+// was given and aborts, so that the SIGABRT that follows is reported as a terminate.
+[[noreturn]] void terminate_in_monitored_call()
+{
+    std::size_t length = 0;
+    s_terminate_text[0] = '\0';
+    std::exception_ptr const in_flight = std::current_exception();
+    if (in_flight) {
+        append(s_terminate_text, TERMINATE_TEXT_SIZE, length, "std::terminate called, exception: ");
+        try {
+            std::rethrow_exception(in_flight);
+        } catch (...) {
+            const_string prefix, detail;
+            if (describe_exception_in_flight(prefix, detail) == exception_in_flight::failure) {
+                append(s_terminate_text, TERMINATE_TEXT_SIZE, length, prefix);
+                append(s_terminate_text, TERMINATE_TEXT_SIZE, length, detail);
+            } else {
+                append(s_terminate_text, TERMINATE_TEXT_SIZE, length, "a monitor's own exception");
+            }
+        }
+    } else {
+        append(s_terminate_text, TERMINATE_TEXT_SIZE, length, "std::terminate called without an exception");
+    }
+    s_terminate_called.store(true);
+    std::abort();
+}
+
+} // namespace
+
+// Installs the monitor's signal actions, alternate signal stack, time-out and terminate handler
+// for one call and puts back what was there before on destruction. Handlers nest strictly (they
+// are locals of catch_signals); the innermost one is where a caught signal jumps back to.
 class signal_handler {
 public:
-    signal_handler(bool catch_system_errors, int timeout);
+    signal_handler(bool catch_system_errors, int timeout, bool in_run);
     ~signal_handler();
 
     signal_handler(signal_handler const&) = delete;
@@ -91,14 +310,28 @@ public:
 
     static sigjmp_buf& jump_buffer()
     {
-        assert(!!s_active_handler);
-        return s_active_handler->m_sigjmp_buf;
+        signal_handler* const active = s_active_handler.load();
+        assert(!!active);
+        return active->m_sigjmp_buf;
     }
+
+    // Right after the jump-back point is set: the signals the call relies on are unblocked only
+    // now, so that one pending from before finds somewhere to jump to.
+    void unblock_watched_signals();
+
+    // After a jump: the verdict on the signal, once the process has shown it can go on.
+    [[noreturn]] void throw_verdict(int sig);
+
+    static void on_signal(int sig);
 
 private:
     void install_alternate_stack();
+    void install_fault_actions_for_run();
+    void put_back_after_call_in_run();
     void arm_timeout(int timeout);
     void rearm_previous_timer();
+    void check_the_allocator_answers();
+    sigset_t watched_signals() const;
 
     struct sigaction m_same_action_for_all_signals;
     struct sigaction m_old_SIGFPE_action;
@@ -112,6 +345,13 @@ private:
     bool m_catch_system_errors;
     bool m_set_timeout;
 
+    // The call is one of a test run's, whose signal handling stays installed between calls.
+    bool m_in_run;
+    pthread_t m_thread;
+    sigset_t m_old_mask;
+    bool m_mask_saved = false;
+    std::terminate_handler m_old_terminate = nullptr;
+
     // What the call replaced and must put back: the alternate stack, and a timer that was
     // pending (with the moment it was replaced, to give it back only the time it had left).
     stack_t m_old_alternate_stack;
@@ -119,10 +359,10 @@ private:
     itimerval m_old_timer;
     timespec m_timer_replaced_at;
 
-    static signal_handler* s_active_handler;
+    static std::atomic<signal_handler*> s_active_handler;
 };
 
-signal_handler* signal_handler::s_active_handler = nullptr;
+std::atomic<signal_handler*> signal_handler::s_active_handler{nullptr};
 
 } // namespace detail
 } // namespace varno
@@ -132,17 +372,52 @@ extern "C" {
 // monitor's jump-back point, with the signal number as the verdict.
 static void execution_monitor_signal_handler(int sig)
 {
-    siglongjmp(varno::detail::signal_handler::jump_buffer(), sig);
+    varno::detail::signal_handler::on_signal(sig);
 }
 }
 
 namespace varno {
 namespace detail {
 
-signal_handler::signal_handler(bool catch_system_errors, int timeout)
-    : m_prev_handler(s_active_handler), m_catch_system_errors(catch_system_errors), m_set_timeout(timeout > 0)
+void signal_handler::on_signal(int sig)
 {
-    s_active_handler = this;
+    if (s_probing)
+        end_the_process_that_cannot_go_on("the memory allocator faulted");
+
+    signal_handler* const active = s_active_handler.load();
+    if (active == nullptr) {
+        // Between a run's calls: as if the monitor were not there. The action the run found takes
+        // the signal, raised anew (a fault repeats by itself in any case).
+        for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+            if (s_fault_signals[i] == sig && s_run.faults_installed)
+                real_sigaction(sig, &s_run.original_fault_actions[i], nullptr);
+        s_actions_passed_on = 1;
+        raise(sig);
+        return;
+    }
+
+    if (!pthread_equal(pthread_self(), active->m_thread)) {
+        // Never a jump across threads: the monitored thread is told, and reports it itself.
+        if (sig == SIGALRM) {
+            pthread_kill(active->m_thread, SIGALRM);
+            return;
+        }
+        int expected = 0;
+        if (s_signal_on_other_thread.compare_exchange_strong(expected, sig))
+            pthread_kill(active->m_thread, sig);
+        park_this_thread();
+    }
+
+    siglongjmp(active->m_sigjmp_buf, sig);
+}
+
+signal_handler::signal_handler(bool catch_system_errors, int timeout, bool in_run)
+    : m_prev_handler(s_active_handler.load()), m_catch_system_errors(catch_system_errors),
+      m_set_timeout(timeout > 0), m_thread(pthread_self())
+{
+    m_in_run =
+        in_run && s_run.depth > 0 && m_prev_handler == nullptr && pthread_equal(m_thread, s_run.thread);
+    s_active_handler.store(this);
 
     if (!m_catch_system_errors && !m_set_timeout)
         return;
@@ -152,43 +427,136 @@ signal_handler::signal_handler(bool catch_system_errors, int timeout)
     m_same_action_for_all_signals.sa_flags = SA_ONSTACK;
     m_same_action_for_all_signals.sa_handler = &execution_monitor_signal_handler;
     sigemptyset(&m_same_action_for_all_signals.sa_mask);
-    install_alternate_stack();
 
-    if (m_catch_system_errors) {
-        sigaction(SIGFPE, &m_same_action_for_all_signals, &m_old_SIGFPE_action);
-        sigaction(SIGTRAP, &m_same_action_for_all_signals, &m_old_SIGTRAP_action);
-        sigaction(SIGSEGV, &m_same_action_for_all_signals, &m_old_SIGSEGV_action);
-        sigaction(SIGBUS, &m_same_action_for_all_signals, &m_old_SIGBUS_action);
-        sigaction(SIGABRT, &m_same_action_for_all_signals, &m_old_SIGABRT_action);
+    if (m_catch_system_errors)
+        m_old_terminate = std::set_terminate(&terminate_in_monitored_call);
+
+    if (m_in_run) {
+        install_fault_actions_for_run();
+    } else {
+        install_alternate_stack();
+        if (m_catch_system_errors) {
+            real_sigaction(SIGFPE, &m_same_action_for_all_signals, &m_old_SIGFPE_action);
+            real_sigaction(SIGTRAP, &m_same_action_for_all_signals, &m_old_SIGTRAP_action);
+            real_sigaction(SIGSEGV, &m_same_action_for_all_signals, &m_old_SIGSEGV_action);
+            real_sigaction(SIGBUS, &m_same_action_for_all_signals, &m_old_SIGBUS_action);
+            real_sigaction(SIGABRT, &m_same_action_for_all_signals, &m_old_SIGABRT_action);
+        }
     }
 
     if (m_set_timeout) {
-        sigaction(SIGALRM, &m_same_action_for_all_signals, &m_old_SIGALRM_action);
+        real_sigaction(SIGALRM, &m_same_action_for_all_signals, &m_old_SIGALRM_action);
         arm_timeout(timeout);
+    }
+}
+
+sigset_t signal_handler::watched_signals() const
+{
+    sigset_t watched;
+    sigemptyset(&watched);
+    if (m_catch_system_errors)
+        for (int sig : s_fault_signals)
+            sigaddset(&watched, sig);
+    if (m_set_timeout)
+        sigaddset(&watched, SIGALRM);
+    return watched;
+}
+
+void signal_handler::unblock_watched_signals()
+{
+    if (!m_catch_system_errors && !m_set_timeout)
+        return;
+    sigset_t const watched = watched_signals();
+    if (!m_in_run) {
+        m_mask_saved = pthread_sigmask(SIG_UNBLOCK, &watched, &m_old_mask) == 0;
+        return;
+    }
+    // A run reads its mask once; only a mask that blocks what the call relies on costs a call.
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&watched, sig) == 1 && sigismember(&s_run.mask, sig) == 1) {
+            pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+            return;
+        }
+}
+
+void signal_handler::install_fault_actions_for_run()
+{
+    if (!s_run.mask_known) {
+        pthread_sigmask(SIG_BLOCK, nullptr, &s_run.mask);
+        s_run.mask_known = true;
+    }
+    bool const changed = take_signal_action_change() || s_actions_passed_on;
+    s_actions_passed_on = 0;
+    if (m_catch_system_errors) {
+        for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i) {
+            if (!s_run.faults_installed)
+                real_sigaction(s_fault_signals[i], &m_same_action_for_all_signals,
+                               &s_run.original_fault_actions[i]);
+            else if (changed)
+                real_sigaction(s_fault_signals[i], &m_same_action_for_all_signals, nullptr);
+        }
+        s_run.faults_installed = true;
+    } else if (s_run.faults_installed) {
+        for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+            real_sigaction(s_fault_signals[i], &s_run.original_fault_actions[i], nullptr);
+        s_run.faults_installed = false;
+    }
+
+    stack_t ours{};
+    ours.ss_sp = s_alternate_stack;
+    ours.ss_size = ALTERNATE_STACK_SIZE;
+    if (!s_run.stack_installed)
+        s_run.stack_installed = real_sigaltstack(&ours, &s_run.original_stack) == 0;
+    else if (take_alternate_stack_change())
+        real_sigaltstack(&ours, nullptr);
+}
+
+void signal_handler::put_back_after_call_in_run()
+{
+    // One system call after every call: the signal mask, which the function (or the jump out of
+    // a signal's handler) may have changed, as the run found it.
+    if (m_catch_system_errors || m_set_timeout)
+        pthread_sigmask(SIG_SETMASK, &s_run.mask, nullptr);
+    if (take_signal_action_change() && s_run.faults_installed)
+        for (int sig : s_fault_signals)
+            real_sigaction(sig, &m_same_action_for_all_signals, nullptr);
+    if (s_run.stack_installed && take_alternate_stack_change()) {
+        stack_t ours{};
+        ours.ss_sp = s_alternate_stack;
+        ours.ss_size = ALTERNATE_STACK_SIZE;
+        real_sigaltstack(&ours, nullptr);
     }
 }
 
 signal_handler::~signal_handler()
 {
-    assert(s_active_handler == this);
+    assert(s_active_handler.load() == this);
 
     if (m_set_timeout) {
         alarm(0);
-        sigaction(SIGALRM, &m_old_SIGALRM_action, nullptr);
+        real_sigaction(SIGALRM, &m_old_SIGALRM_action, nullptr);
     }
 
-    if (m_catch_system_errors) {
-        sigaction(SIGFPE, &m_old_SIGFPE_action, nullptr);
-        sigaction(SIGTRAP, &m_old_SIGTRAP_action, nullptr);
-        sigaction(SIGSEGV, &m_old_SIGSEGV_action, nullptr);
-        sigaction(SIGBUS, &m_old_SIGBUS_action, nullptr);
-        sigaction(SIGABRT, &m_old_SIGABRT_action, nullptr);
+    if (m_in_run) {
+        put_back_after_call_in_run();
+    } else {
+        if (m_catch_system_errors) {
+            real_sigaction(SIGFPE, &m_old_SIGFPE_action, nullptr);
+            real_sigaction(SIGTRAP, &m_old_SIGTRAP_action, nullptr);
+            real_sigaction(SIGSEGV, &m_old_SIGSEGV_action, nullptr);
+            real_sigaction(SIGBUS, &m_old_SIGBUS_action, nullptr);
+            real_sigaction(SIGABRT, &m_old_SIGABRT_action, nullptr);
+        }
+        if (m_alternate_stack_installed)
+            real_sigaltstack(&m_old_alternate_stack, nullptr);
+        if (m_mask_saved)
+            pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
     }
 
-    if (m_alternate_stack_installed)
-        sigaltstack(&m_old_alternate_stack, nullptr);
+    if (m_catch_system_errors)
+        std::set_terminate(m_old_terminate);
 
-    s_active_handler = m_prev_handler;
+    s_active_handler.store(m_prev_handler);
 
     // Last, so that the previous timer's signal, if it comes at once, finds its owner's actions.
     if (m_set_timeout)
@@ -202,7 +570,7 @@ void signal_handler::install_alternate_stack()
     ours.ss_size = ALTERNATE_STACK_SIZE;
     ours.ss_flags = 0;
     // Fails only while running on the current alternate stack, which is then left alone.
-    m_alternate_stack_installed = sigaltstack(&ours, &m_old_alternate_stack) == 0;
+    m_alternate_stack_installed = real_sigaltstack(&ours, &m_old_alternate_stack) == 0;
 }
 
 void signal_handler::arm_timeout(int timeout)
@@ -237,33 +605,116 @@ void signal_handler::rearm_previous_timer()
     setitimer(ITIMER_REAL, &restored, nullptr);
 }
 
-namespace {
-
-[[noreturn]] void throw_signal_verdict(int sig)
+// A fault may have been met inside the memory allocator, which a jump then left holding its lock
+// (glibc aborts inside free on a double free), or with its structures half updated: the next
+// allocation would then wait for ever. Before anything is reported, which allocates, one
+// allocation of the kind that takes the allocator's lock must answer within a bounded time, or
+// the program ends here, naming the call.
+void signal_handler::check_the_allocator_answers()
 {
+    struct sigaction watchdog {};
+    watchdog.sa_handler = &allocator_did_not_answer;
+    sigemptyset(&watchdog.sa_mask);
+    struct sigaction previous_action {};
+    real_sigaction(SIGALRM, &watchdog, &previous_action);
+    itimerval armed{};
+    armed.it_value.tv_sec = ALLOCATOR_ANSWER_SECONDS;
+    itimerval previous_timer{};
+    setitimer(ITIMER_REAL, &armed, &previous_timer);
+
+    // The jump left the caught signal blocked; the mask is put back when the call ends.
+    sigset_t needed;
+    sigemptyset(&needed);
+    sigaddset(&needed, SIGALRM);
+    for (int sig : s_fault_signals)
+        sigaddset(&needed, sig);
+    pthread_sigmask(SIG_UNBLOCK, &needed, nullptr);
+
+    // Larger than the allocator's per-thread caches serve without its lock, smaller than what it
+    // maps on its own.
+    constexpr std::size_t probe_size = 64 * 1024;
+    s_probing = 1;
+    void* volatile probe = std::malloc(probe_size);
+    std::free(probe);
+    s_probing = 0;
+
+    setitimer(ITIMER_REAL, &previous_timer, nullptr);
+    real_sigaction(SIGALRM, &previous_action, nullptr);
+}
+
+void signal_handler::throw_verdict(int sig)
+{
+    check_the_allocator_answers();
+
+    bool const terminated = sig == SIGABRT && s_terminate_called.exchange(false);
+    int const on_other_thread = s_signal_on_other_thread.exchange(0);
+    if (on_other_thread != 0)
+        sig = on_other_thread;
+    const_string const elsewhere = on_other_thread != 0 ? " (on a thread other than the test's)" : "";
+
+    if (terminated)
+        throw unix_signal_exception(execution_exception::system_fatal_error, s_terminate_text, elsewhere);
+
+    execution_exception::error_code ec = execution_exception::system_error;
+    const_string em = "signal: unrecognized signal";
     switch (sig) {
     case SIGALRM:
-        throw unix_signal_exception(execution_exception::timeout_error,
-                                    "signal: SIGALRM (timeout while executing function)");
+        ec = execution_exception::timeout_error;
+        em = "signal: SIGALRM (timeout while executing function)";
+        break;
     case SIGTRAP:
-        throw unix_signal_exception(execution_exception::system_error,
-                                    "signal: SIGTRAP (perhaps integer divide by zero)");
+        em = "signal: SIGTRAP (perhaps integer divide by zero)";
+        break;
     case SIGFPE:
-        throw unix_signal_exception(execution_exception::system_error,
-                                    "signal: SIGFPE (arithmetic exception)");
+        em = "signal: SIGFPE (arithmetic exception)";
+        break;
     case SIGABRT:
-        throw unix_signal_exception(execution_exception::system_error,
-                                    "signal: SIGABRT (application abort requested)");
+        em = "signal: SIGABRT (application abort requested)";
+        break;
     case SIGSEGV:
     case SIGBUS:
-        throw unix_signal_exception(execution_exception::system_fatal_error,
-                                    "signal: memory access violation");
+        ec = execution_exception::system_fatal_error;
+        em = "signal: memory access violation";
+        break;
     default:
-        throw unix_signal_exception(execution_exception::system_error, "signal: unrecognized signal");
+        break;
+    }
+    // A thread stopped by a fatal signal cannot be given back: the run cannot go on safely.
+    if (on_other_thread != 0)
+        ec = execution_exception::system_fatal_error;
+    throw unix_signal_exception(ec, em, elsewhere);
+}
+
+} // namespace detail
+
+namespace detail {
+
+run_signal_scope::run_signal_scope()
+{
+    if (s_run.depth++ == 0) {
+        s_run.thread = pthread_self();
+        s_run.mask_known = false;
     }
 }
 
-} // namespace
+run_signal_scope::~run_signal_scope()
+{
+    if (--s_run.depth != 0)
+        return;
+    if (s_run.faults_installed)
+        for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+            real_sigaction(s_fault_signals[i], &s_run.original_fault_actions[i], nullptr);
+    if (s_run.stack_installed)
+        real_sigaltstack(&s_run.original_stack, nullptr);
+    s_run.faults_installed = false;
+    s_run.stack_installed = false;
+    s_run.mask_known = false;
+}
+
+void set_monitored_call_name(char const* name)
+{
+    s_monitored_call_name = name;
+}
 
 } // namespace detail
 
@@ -281,66 +732,50 @@ void execution_monitor::add_translator(std::unique_ptr<detail::translate_excepti
 }
 
 int execution_monitor::catch_signals(unit_test::callback0<int> const& F, bool catch_system_errors,
-                                     int timeout)
+                                     int timeout, bool in_run)
 {
-    detail::signal_handler local_signal_handler(catch_system_errors, timeout);
+    detail::signal_handler local_signal_handler(catch_system_errors, timeout, in_run);
 
-    // The saved mask is restored by the jump, so the caught signal is no longer blocked.
-    volatile int sigtype = sigsetjmp(detail::signal_handler::jump_buffer(), 1);
-    if (sigtype == 0)
+    // The mask is not saved here (that would cost a system call on every call): the handler puts
+    // back the mask the call found when it is destroyed, after a jump as after a return.
+    volatile int sigtype = sigsetjmp(detail::signal_handler::jump_buffer(), 0);
+    if (sigtype == 0) {
+        local_signal_handler.unblock_watched_signals();
         return m_custom_translators ? (*m_custom_translators)(F) : F();
+    }
 
-    detail::throw_signal_verdict(sigtype);
+    local_signal_handler.throw_verdict(sigtype);
 }
 
 int execution_monitor::execute(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout)
 {
-    using detail::report_error;
-    execution_exception::error_code const cpp_error = execution_exception::cpp_exception_error;
+    return execute_impl(F, catch_system_errors, timeout, false);
+}
 
-    // A derived class is always listed before its bases.
+int execution_monitor::execute_in_run(unit_test::callback0<int> const& F, bool catch_system_errors,
+                                      int timeout)
+{
+    return execute_impl(F, catch_system_errors, timeout, true);
+}
+
+int execution_monitor::execute_impl(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout,
+                                    bool in_run)
+{
+    using detail::report_error;
+
     try {
-        return catch_signals(F, catch_system_errors, timeout);
+        return catch_signals(F, catch_system_errors, timeout, in_run);
     } catch (execution_aborted const&) {
         return 0;
-    } catch (char const* ex) {
-        report_error(cpp_error, "C string: ", ex);
-    } catch (std::string const& ex) {
-        report_error(cpp_error, "std::string: ", ex.c_str());
-    } catch (std::bad_alloc const& ex) {
-        report_error(cpp_error, "std::bad_alloc: ", ex.what());
-    } catch (std::bad_cast const& ex) {
-        report_error(cpp_error, "std::bad_cast: ", ex.what());
-    } catch (std::bad_typeid const& ex) {
-        report_error(cpp_error, "std::bad_typeid: ", ex.what());
-    } catch (std::bad_exception const& ex) {
-        report_error(cpp_error, "std::bad_exception: ", ex.what());
-    } catch (std::domain_error const& ex) {
-        report_error(cpp_error, "std::domain_error: ", ex.what());
-    } catch (std::invalid_argument const& ex) {
-        report_error(cpp_error, "std::invalid_argument: ", ex.what());
-    } catch (std::length_error const& ex) {
-        report_error(cpp_error, "std::length_error: ", ex.what());
-    } catch (std::out_of_range const& ex) {
-        report_error(cpp_error, "std::out_of_range: ", ex.what());
-    } catch (std::range_error const& ex) {
-        report_error(cpp_error, "std::range_error: ", ex.what());
-    } catch (std::overflow_error const& ex) {
-        report_error(cpp_error, "std::overflow_error: ", ex.what());
-    } catch (std::underflow_error const& ex) {
-        report_error(cpp_error, "std::underflow_error: ", ex.what());
-    } catch (std::logic_error const& ex) {
-        report_error(cpp_error, "std::logic_error: ", ex.what());
-    } catch (std::runtime_error const& ex) {
-        report_error(cpp_error, "std::runtime_error: ", ex.what());
-    } catch (std::exception const& ex) {
-        report_error(cpp_error, "std::exception: ", ex.what());
     } catch (detail::unix_signal_exception const& ex) {
-        report_error(ex.error_code(), ex.error_message(), const_string());
+        report_error(ex.error_code(), ex.error_message(), ex.detail());
     } catch (execution_exception const&) {
         throw;
     } catch (...) {
-        report_error(cpp_error, "unknown type", const_string());
+        const_string prefix, detail;
+        if (detail::describe_exception_in_flight(prefix, detail) == detail::exception_in_flight::abandoned)
+            return 0;
+        report_error(execution_exception::cpp_exception_error, prefix, detail);
     }
 }
 

@@ -463,6 +463,8 @@ void run(test_unit_id id, bool continue_test)
     }
 
     try {
+        // The test cases' signal handling stays installed from one case to the next.
+        varno::detail::run_signal_scope const signal_scope;
         traverse_test_tree(id, impl);
     } catch (test_aborted const&) {
         // The abort has already finished every enclosing suite; the run ends here.

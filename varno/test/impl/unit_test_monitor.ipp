@@ -68,9 +68,11 @@ unit_test_monitor_t::error_level unit_test_monitor_t::execute_and_translate(test
 {
     static callback0<int> const wrapped_body{zero_return_wrapper(s_running_body)};
     running_body_guard const guard(tc.test_func());
+    varno::detail::set_monitored_call_name(tc.p_name.get().c_str());
 
     try {
-        execute(wrapped_body, runtime_config::catch_sys_errors(), static_cast<int>(tc.p_timeout.get()));
+        execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
+                       static_cast<int>(tc.p_timeout.get()));
     } catch (execution_exception const& ex) {
         framework::exception_caught(ex);
         framework::test_unit_aborted();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <exception>
 #include <ios>
 #include <new>
 #include <sstream>
@@ -941,6 +942,186 @@ TEST_F(execution_monitor_translator_test, TranslatorsRunUnderTheSignalAndAlarmHa
     EXPECT_EQ(failed(execution_exception::system_fatal_error, "signal: memory access violation"),
               run(m_monitor, &write_through_null));
     EXPECT_EQ(translated, run(m_monitor, []() -> int { throw my_error(1); }));
+    expect_same_state(before, process_state::capture());
+}
+
+// ---------------------------------------------------------------------------------------------
+// std::terminate inside a call: a fatal error that says what terminate was given. A plain
+// abort() stays the non-fatal SIGABRT.
+
+void throw_logic_error() noexcept(false)
+{
+    throw std::logic_error("no way out");
+}
+
+void throw_through_noexcept() noexcept
+{
+    throw_logic_error();
+}
+
+TEST_F(execution_monitor_foreign_test, TerminateIsAFatalErrorThatSaysWhatItWasGiven)
+{
+    int const fatal = execution_exception::system_fatal_error;
+    struct row {
+        char const* name;
+        int (*function)();
+        outcome expected;
+    } const table[] = {
+        {"without an exception", []() -> int { std::terminate(); },
+         failed(fatal, "std::terminate called without an exception")},
+        {"out of a noexcept function",
+         []() -> int {
+             throw_through_noexcept();
+             return 0;
+         },
+         failed(fatal, "std::terminate called, exception: std::logic_error: no way out")},
+        {"a plain abort after them", &call_abort,
+         failed(execution_exception::system_error, "signal: SIGABRT (application abort requested)")},
+    };
+
+    std::terminate_handler const programs_own = std::get_terminate();
+    for (row const& r : table) {
+        SCOPED_TRACE(r.name);
+        process_state const before = process_state::capture();
+        EXPECT_EQ(r.expected, run(m_monitor, r.function));
+        expect_same_state(before, process_state::capture());
+        EXPECT_EQ(programs_own, std::get_terminate());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals the caller has blocked: unblocked for the call, blocked again after it.
+
+TEST_F(execution_monitor_foreign_test, SignalsTheCallerBlockedAreUnblockedForTheCallOnly)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : {SIGALRM, SIGFPE, SIGSEGV})
+        sigaddset(&blocked, sig);
+    ASSERT_EQ(0, sigprocmask(SIG_BLOCK, &blocked, nullptr));
+
+    struct row {
+        char const* name;
+        int (*function)();
+        int timeout;
+        outcome expected;
+    } const table[] = {
+        {"time-out", &spin_until_interrupted, 1,
+         failed(execution_exception::timeout_error, "signal: SIGALRM (timeout while executing function)")},
+        {"raised SIGFPE", &raise_signal<SIGFPE>, 0,
+         failed(execution_exception::system_error, "signal: SIGFPE (arithmetic exception)")},
+        {"null pointer write", &write_through_null, 0,
+         failed(execution_exception::system_fatal_error, "signal: memory access violation")},
+    };
+    for (row const& r : table) {
+        SCOPED_TRACE(r.name);
+        process_state const before = process_state::capture();
+        EXPECT_EQ(r.expected, run(m_monitor, r.function, true, r.timeout));
+        expect_same_state(before, process_state::capture());
+    }
+    EXPECT_EQ(0, s_foreign_signal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A test run's calls: the signal handling stays installed between them, a function's changes
+// to it are undone after its call, every call still catches every fault, and the end of the run
+// puts back what the run found.
+
+class run_monitor : public execution_monitor {
+public:
+    outcome call(callback0<int> const& F, bool catch_system_errors = true, int timeout = 0)
+    {
+        try {
+            return returned(execute_in_run(F, catch_system_errors, timeout));
+        } catch (execution_exception const& ex) {
+            return failed(ex.code(), std::string(ex.what().begin(), ex.what().size()));
+        }
+    }
+};
+
+int install_foreign_segv_action()
+{
+    struct sigaction foreign {};
+    foreign.sa_handler = &foreign_handler;
+    sigemptyset(&foreign.sa_mask);
+    sigaction(SIGSEGV, &foreign, nullptr);
+    return 0;
+}
+
+int ignore_sigfpe()
+{
+    signal(SIGFPE, SIG_IGN);
+    return 0;
+}
+
+int disable_alternate_stack()
+{
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    sigaltstack(&disabled, nullptr);
+    return 0;
+}
+
+int block_alarm()
+{
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm_only, nullptr);
+    return 0;
+}
+
+TEST_F(execution_monitor_foreign_test, ARunUndoesEachFunctionsChangesAndCatchesEveryFault)
+{
+    struct row {
+        char const* name;
+        int (*change)();
+        int (*fault)();
+        int timeout;
+        outcome expected;
+    } const table[] = {
+        {"its own SIGSEGV action", &install_foreign_segv_action, &write_through_null, 0,
+         failed(execution_exception::system_fatal_error, "signal: memory access violation")},
+        {"SIGFPE ignored", &ignore_sigfpe, &raise_signal<SIGFPE>, 0,
+         failed(execution_exception::system_error, "signal: SIGFPE (arithmetic exception)")},
+        {"no alternate stack", &disable_alternate_stack, &overflow_the_stack, 0,
+         failed(execution_exception::system_fatal_error, "signal: memory access violation")},
+        {"SIGALRM blocked", &block_alarm, &spin_until_interrupted, 1,
+         failed(execution_exception::timeout_error, "signal: SIGALRM (timeout while executing function)")},
+        {"an abort, whose signal the jump leaves blocked", &call_abort, &call_abort, 0,
+         failed(execution_exception::system_error, "signal: SIGABRT (application abort requested)")},
+    };
+
+    process_state const before = process_state::capture();
+    run_monitor monitor;
+    {
+        varno::detail::run_signal_scope const scope;
+        for (row const& r : table) {
+            SCOPED_TRACE(r.name);
+            monitor.call(r.change);
+            EXPECT_EQ(r.expected, monitor.call(r.fault, true, r.timeout));
+            // Between calls the monitor's actions stay in place, and the mask is the run's.
+            process_state const between = process_state::capture();
+            EXPECT_EQ("other", describe_handler(between.action(SIGSEGV)));
+            EXPECT_EQ(describe_mask(before.blocked), describe_mask(between.blocked));
+        }
+    }
+    expect_same_state(before, process_state::capture());
+    EXPECT_EQ(0, s_foreign_signal);
+}
+
+TEST_F(execution_monitor_foreign_test, ASignalBetweenARunsCallsReachesTheProgramsOwnAction)
+{
+    process_state const before = process_state::capture();
+    run_monitor monitor;
+    {
+        varno::detail::run_signal_scope const scope;
+        EXPECT_EQ(returned(17), monitor.call(&return_17));
+        raise(SIGFPE);
+        EXPECT_EQ(SIGFPE, s_foreign_signal);
+        EXPECT_EQ(failed(execution_exception::system_error, "signal: SIGFPE (arithmetic exception)"),
+                  monitor.call(&raise_signal<SIGFPE>));
+    }
     expect_same_state(before, process_state::capture());
 }
 

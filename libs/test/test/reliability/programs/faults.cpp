@@ -1,6 +1,8 @@
 // Test bodies that crash in every way the execution monitor catches: signals from memory faults,
 // arithmetic, traps and aborts, std::terminate, and unbounded recursion. Each suite ends with a
 // case that shows whether the run went on. The end-to-end cases pick suites with --run_test.
+// std::terminate leaves the C++ runtime in a state later cases cannot trust, so it ends the run
+// like a memory fault, while a plain abort() does not.
 #undef NDEBUG // the failed assert must stay in every build type
 #define VARNO_AUTO_TEST_MAIN "faults"
 #include <varno/test/unit_test.hpp>
@@ -9,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,6 +46,21 @@ void throws_through_noexcept() noexcept
     throws();
 }
 
+void throws_logic_error() noexcept(false)
+{
+    throw std::logic_error("no way out");
+}
+
+void throws_logic_error_through_noexcept() noexcept
+{
+    throws_logic_error();
+}
+
+// Its destructor throws while the exception that unwinds it is in flight.
+struct throws_while_unwinding {
+    ~throws_while_unwinding() noexcept(false) { throw std::runtime_error("from a destructor"); }
+};
+
 } // namespace
 
 // A free function outside any namespace, so that both compilers name it alike in the message.
@@ -72,11 +91,6 @@ VARNO_AUTO_TEST_CASE(abort_called)
 VARNO_AUTO_TEST_CASE(failed_assert)
 {
     assert_fails(1);
-}
-
-VARNO_AUTO_TEST_CASE(throw_out_of_noexcept)
-{
-    throws_through_noexcept();
 }
 
 VARNO_AUTO_TEST_CASE(run_goes_on)
@@ -115,6 +129,27 @@ VARNO_AUTO_TEST_CASE(bus_error)
 VARNO_AUTO_TEST_CASE(unbounded_recursion)
 {
     VARNO_CHECK(recurse(0) == 0);
+}
+
+VARNO_AUTO_TEST_CASE(throw_out_of_noexcept)
+{
+    throws_through_noexcept();
+}
+
+VARNO_AUTO_TEST_CASE(std_exception_out_of_noexcept)
+{
+    throws_logic_error_through_noexcept();
+}
+
+VARNO_AUTO_TEST_CASE(throw_while_unwinding)
+{
+    throws_while_unwinding guard;
+    throw std::runtime_error("unwinding");
+}
+
+VARNO_AUTO_TEST_CASE(terminate_called)
+{
+    std::terminate();
 }
 
 VARNO_AUTO_TEST_CASE(never_reached)

@@ -1,6 +1,7 @@
 // Test bodies that never end by themselves (a busy loop, a read that blocks, a sleep), each
 // stopped by its case's time limit; a monitored call with its own limit inside a limited case;
-// and a test program's own SIGALRM action, which the time limits must leave in place.
+// a test program's own SIGALRM action, which the time limits must leave in place; and a test
+// body that blocks the signals the limits and the fault handling rely on.
 #define VARNO_AUTO_TEST_MAIN "timeouts"
 #include <varno/test/unit_test.hpp>
 
@@ -166,6 +167,42 @@ VARNO_AUTO_TEST_CASE(found_again)
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     VARNO_CHECK(sigaction(SIGALRM, &fallback, nullptr) == 0);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// A test body that blocks the time-out's signal and a fault signal in its mask, and leaves them
+// blocked: the later cases' time limit and fault handling still work, and after each case the
+// mask is as the run found it.
+VARNO_AUTO_TEST_SUITE(blocked_signals)
+
+VARNO_AUTO_TEST_CASE(blocks_them)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGALRM);
+    sigaddset(&blocked, SIGFPE);
+    VARNO_REQUIRE(sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0);
+}
+
+VARNO_AUTO_TEST_CASE_TIMEOUT(limited_endless, 1)
+VARNO_AUTO_TEST_CASE(limited_endless)
+{
+    spin_forever();
+}
+
+VARNO_AUTO_TEST_CASE(raised_sigfpe)
+{
+    std::raise(SIGFPE);
+    VARNO_ERROR("SIGFPE was not delivered");
+}
+
+VARNO_AUTO_TEST_CASE(mask_as_found)
+{
+    sigset_t now;
+    VARNO_REQUIRE(sigprocmask(SIG_BLOCK, nullptr, &now) == 0);
+    VARNO_CHECK(sigismember(&now, SIGALRM) == 0);
+    VARNO_CHECK(sigismember(&now, SIGFPE) == 0);
 }
 
 VARNO_AUTO_TEST_SUITE_END()

@@ -1,0 +1,119 @@
+// The signal watch: the program's calls of sigaction, signal and sigaltstack pass through here on
+// their way to the C library, and leave a mark that the execution monitor reads after each test
+// case. Nothing else about the calls changes. Calls that do not go through these names (the raw
+// system call, sigset, sysv_signal, sigvec) are not seen.
+#ifndef VARNO_TEST_IMPL_SIGNAL_WATCH_IPP
+#define VARNO_TEST_IMPL_SIGNAL_WATCH_IPP
+
+#include <varno/test/detail/signal_watch.hpp>
+
+#include <atomic>
+#include <cerrno>
+
+#include <dlfcn.h>
+
+namespace varno {
+namespace detail {
+
+namespace {
+
+using sigaction_function = int (*)(int, struct sigaction const*, struct sigaction*);
+using signal_function = sighandler_t (*)(int, sighandler_t);
+using sigaltstack_function = int (*)(stack_t const*, stack_t*);
+
+std::atomic<bool> s_action_changed{false};
+std::atomic<bool> s_alternate_stack_changed{false};
+
+// The signals whose actions the execution monitor installs.
+bool watched(int sig)
+{
+    return sig == SIGFPE || sig == SIGTRAP || sig == SIGSEGV || sig == SIGBUS || sig == SIGABRT ||
+           sig == SIGALRM;
+}
+
+template <typename Function> Function next_definition(char const* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Looked up before main, so that a signal handler never has to look them up itself.
+struct real_functions {
+    sigaction_function sigaction_fn = next_definition<sigaction_function>("sigaction");
+    signal_function signal_fn = next_definition<signal_function>("signal");
+    sigaltstack_function sigaltstack_fn = next_definition<sigaltstack_function>("sigaltstack");
+};
+
+real_functions const& real()
+{
+    static real_functions const functions;
+    return functions;
+}
+
+real_functions const& s_looked_up_at_load = real();
+
+} // namespace
+
+int real_sigaction(int sig, struct sigaction const* act, struct sigaction* old_act)
+{
+    if (real().sigaction_fn == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real().sigaction_fn(sig, act, old_act);
+}
+
+int real_sigaltstack(stack_t const* ss, stack_t* old_ss)
+{
+    if (real().sigaltstack_fn == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real().sigaltstack_fn(ss, old_ss);
+}
+
+bool take_signal_action_change()
+{
+    return s_action_changed.load(std::memory_order_relaxed) && s_action_changed.exchange(false);
+}
+
+bool take_alternate_stack_change()
+{
+    return s_alternate_stack_changed.load(std::memory_order_relaxed) &&
+           s_alternate_stack_changed.exchange(false);
+}
+
+} // namespace detail
+} // namespace varno
+
+// The program's own calls. They keep the C library's declarations exactly.
+extern "C" {
+
+__attribute__((visibility("default"))) int sigaction(int sig, struct sigaction const* __restrict act,
+                                                     struct sigaction* __restrict old_act) noexcept
+{
+    if (act != nullptr && varno::detail::watched(sig))
+        varno::detail::s_action_changed.store(true);
+    return varno::detail::real_sigaction(sig, act, old_act);
+}
+
+__attribute__((visibility("default"))) sighandler_t signal(int sig, sighandler_t handler) noexcept
+{
+    if (varno::detail::watched(sig))
+        varno::detail::s_action_changed.store(true);
+    if (varno::detail::real().signal_fn == nullptr) {
+        errno = ENOSYS;
+        return SIG_ERR;
+    }
+    return varno::detail::real().signal_fn(sig, handler);
+}
+
+__attribute__((visibility("default"))) int sigaltstack(stack_t const* __restrict ss,
+                                                       stack_t* __restrict old_ss) noexcept
+{
+    if (ss != nullptr)
+        varno::detail::s_alternate_stack_changed.store(true);
+    return varno::detail::real_sigaltstack(ss, old_ss);
+}
+}
+
+#endif
