@@ -4,6 +4,9 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
+
+#include <cstddef>
 
 namespace varno {
 class execution_exception;
@@ -22,6 +25,10 @@ public:
     // elapsed: microseconds for a test case, 0 for a suite.
     virtual void test_unit_finish(test_unit const& tu, unsigned long elapsed) = 0;
     virtual void test_unit_skipped(test_unit const& tu) = 0;
+    // A test case that started and then skipped itself (VARNO_TEST_SKIP at `file`(`line`)); its
+    // test_unit_finish follows. The default ignores it.
+    virtual void test_case_skipped(test_unit const& tu, const_string reason, const_string file,
+                                   std::size_t line);
     virtual void test_unit_aborted(test_unit const& tu) = 0;
 
     virtual void assertion_result(bool passed) = 0;

@@ -76,6 +76,10 @@ public:
     virtual void test_unit_start(std::ostream& output, test_unit const& tu) = 0;
     virtual void test_unit_finish(std::ostream& output, test_unit const& tu, unsigned long elapsed) = 0;
     virtual void test_unit_skipped(std::ostream& output, test_unit const& tu) = 0;
+    // A test case that skipped itself at `file`(`line`), between its start and its finish. The
+    // default writes what test_unit_skipped writes.
+    virtual void test_case_skipped(std::ostream& output, test_unit const& tu, const_string reason,
+                                   const_string file, std::size_t line);
 
     virtual void log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
                                const_string explanation) = 0;

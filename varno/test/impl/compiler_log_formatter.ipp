@@ -72,6 +72,19 @@ void compiler_log_formatter::test_unit_skipped(std::ostream& output, test_unit c
     output << "is skipped" << std::endl;
 }
 
+// Located like an entry: "t.cpp(12): test case "name" is skipped: reason".
+void compiler_log_formatter::test_case_skipped(std::ostream& output, test_unit const& tu, const_string reason,
+                                               const_string file, std::size_t line)
+{
+    print_prefix(output, file, line);
+    output << "test " << tu.p_type_name.get() << ' ';
+    print_quoted(output, tu.p_name.get());
+    output << " is skipped";
+    if (!reason.is_empty())
+        output << ": " << reason;
+    output << std::endl;
+}
+
 void compiler_log_formatter::log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
                                            const_string explanation)
 {

@@ -10,6 +10,7 @@
 #include <varno/test/output/coloured_log_formatter.hpp>
 #include <varno/test/output/coloured_report_formatter.hpp>
 #include <varno/test/progress_monitor.hpp>
+#include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/output/junit_writer.hpp>
@@ -170,6 +171,12 @@ public:
         if (critical) {
             for (test_observer* to : m_observers)
                 to->test_aborted();
+        }
+        // Taken whatever the outcome, so that a skip never reaches a later case.
+        ut_detail::skip_request skip;
+        if (ut_detail::take_skip_request(skip) && !critical) {
+            for (test_observer* to : m_observers)
+                to->test_case_skipped(tc, skip.reason, skip.file, skip.line);
         }
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, elapsed);

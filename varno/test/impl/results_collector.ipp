@@ -144,7 +144,9 @@ void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
         return;
     }
 
-    bool const num_failures_match = tr.p_aborted || tr.p_assertions_failed >= tr.p_expected_failures;
+    // A skipped case has no failures to meet.
+    bool const num_failures_match =
+        tr.p_skipped || tr.p_aborted || tr.p_assertions_failed >= tr.p_expected_failures;
     // A check that holds and that nobody else needs to hear of is only counted; the case's
     // counter still points at this record, since the case is still current.
     if (!ut_detail::fast_pass(num_failures_match)) {
@@ -170,6 +172,13 @@ void results_collector_t::test_unit_skipped(test_unit const& tu)
     tr.clear();
     tr.p_skipped = true;
     tr.p_test_cases_skipped = tcc.m_count;
+}
+
+void results_collector_t::test_case_skipped(test_unit const& tu, const_string, const_string, std::size_t)
+{
+    test_results& tr = s_rc_impl().m_results_store[tu.p_id];
+    if (tr.p_assertions_failed == 0ul && !tr.p_aborted)
+        tr.p_skipped = true;
 }
 
 void results_collector_t::test_unit_aborted(test_unit const& tu)

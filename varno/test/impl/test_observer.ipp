@@ -1,4 +1,4 @@
-// The observer interface's one out-of-line member, so that its vtable lives in the library.
+// The observer interface's out-of-line members, so that its vtable lives in the library.
 #ifndef VARNO_TEST_IMPL_TEST_OBSERVER_IPP
 #define VARNO_TEST_IMPL_TEST_OBSERVER_IPP
 
@@ -8,6 +8,8 @@ namespace varno {
 namespace unit_test {
 
 test_observer::~test_observer() = default;
+
+void test_observer::test_case_skipped(test_unit const&, const_string, const_string, std::size_t) {}
 
 } // namespace unit_test
 } // namespace varno

@@ -291,6 +291,16 @@ void unit_test_log_t::test_unit_skipped(test_unit const& tu)
     impl.formatter().test_unit_skipped(impl.stream(), tu);
 }
 
+void unit_test_log_t::test_case_skipped(test_unit const& tu, const_string reason, const_string file,
+                                        std::size_t line)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_threshold_level > log_messages)
+        return;
+    impl.prepare_event();
+    impl.formatter().test_case_skipped(impl.stream(), tu, reason, unix_path(file), line);
+}
+
 void unit_test_log_t::test_unit_aborted(test_unit const&) {}
 
 void unit_test_log_t::assertion_result(bool) {}
@@ -451,6 +461,12 @@ ut_detail::entry_value_collector unit_test_log_t::operator()(log_level l)
 unit_test_log_formatter::~unit_test_log_formatter() = default;
 
 void unit_test_log_formatter::log_entry_context(std::ostream&, log_context_data const&) {}
+
+void unit_test_log_formatter::test_case_skipped(std::ostream& output, test_unit const& tu, const_string,
+                                                const_string, std::size_t)
+{
+    test_unit_skipped(output, tu);
+}
 
 } // namespace unit_test
 } // namespace varno

@@ -66,6 +66,14 @@ void xml_log_formatter::test_unit_skipped(std::ostream& ostr, test_unit const& t
          << "/>";
 }
 
+// Inside the case's element, which started already: <Skipped file=".." line="..">reason</Skipped>.
+void xml_log_formatter::test_case_skipped(std::ostream& ostr, test_unit const&, const_string reason,
+                                          const_string file, std::size_t line)
+{
+    ostr << "<Skipped file" << attr_value() << file << " line" << attr_value() << line << '>' << pcdata()
+         << reason << "</Skipped>";
+}
+
 void xml_log_formatter::log_exception(std::ostream& ostr, log_checkpoint_data const& checkpoint_data,
                                       const_string explanation)
 {

@@ -41,6 +41,7 @@
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/signal_watch.ipp>
 #include <varno/test/impl/test_observer.ipp>
+#include <varno/test/impl/test_case_skip.ipp>
 #include <varno/test/impl/test_case_template.ipp>
 #include <varno/test/impl/test_context.ipp>
 #include <varno/test/impl/test_tools.ipp>

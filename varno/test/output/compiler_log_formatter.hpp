@@ -24,6 +24,8 @@ public:
     void test_unit_start(std::ostream& output, test_unit const& tu) override;
     void test_unit_finish(std::ostream& output, test_unit const& tu, unsigned long elapsed) override;
     void test_unit_skipped(std::ostream& output, test_unit const& tu) override;
+    void test_case_skipped(std::ostream& output, test_unit const& tu, const_string reason, const_string file,
+                           std::size_t line) override;
 
     void log_exception(std::ostream& output, log_checkpoint_data const& checkpoint_data,
                        const_string explanation) override;

@@ -23,6 +23,8 @@ public:
     void test_unit_start(std::ostream& ostr, test_unit const& tu) override;
     void test_unit_finish(std::ostream& ostr, test_unit const& tu, unsigned long elapsed) override;
     void test_unit_skipped(std::ostream& ostr, test_unit const& tu) override;
+    void test_case_skipped(std::ostream& ostr, test_unit const& tu, const_string reason, const_string file,
+                           std::size_t line) override;
 
     void log_exception(std::ostream& ostr, log_checkpoint_data const& checkpoint_data,
                        const_string explanation) override;

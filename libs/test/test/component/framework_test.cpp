@@ -6,6 +6,7 @@
 #include <varno/test/framework.hpp>
 #include <varno/test/progress_monitor.hpp>
 #include <varno/test/results_collector.hpp>
+#include <varno/test/test_case_skip.hpp>
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
@@ -375,6 +376,39 @@ TEST_F(FrameworkTest, DependenciesOnAFailedASkippedAndALaterUnitSkipTheDependent
                                "unit_skipped case:on_outside",
                                "unit_finish suite:root elapsed=0",
                                "finish"}));
+}
+
+// A skip is told between the case's start and its finish; it is dropped when the case ended in a
+// critical error, and never reaches the next case.
+TEST_F(FrameworkTest, ARunTimeSkipIsToldBeforeTheFinishAndOnlyForItsCase)
+{
+    fw::register_observer(vut::results_collector);
+    fw::register_observer(m_observer);
+    int const skip_line = __LINE__ + 1;
+    vut::test_case* skipped = make_case("skipped", [] { VARNO_TEST_SKIP("no " << 42); });
+    vut::test_case* next = make_case("next");
+    vut::test_case* fatal = make_case("fatal", [] {
+        try {
+            VARNO_TEST_SKIP("swallowed");
+        } catch (varno::execution_aborted const&) {
+        }
+        throw varno::execution_exception(varno::execution_exception::user_fatal_error, "fatal");
+    });
+    vut::test_case* after_fatal = make_case("after_fatal");
+    fw::run(make_suite("s", {skipped, next}));
+    std::string const skip_event =
+        "case_skipped case:skipped no 42 at " + std::string(__FILE__) + ":" + std::to_string(skip_line);
+    EXPECT_EQ(texts(),
+              (events{"start 2", "unit_start suite:s", "unit_start case:skipped", "body skipped", skip_event,
+                      "assertion pass", "unit_finish case:skipped", "unit_start case:next", "body next",
+                      "assertion pass", "unit_finish case:next", "unit_finish suite:s elapsed=0", "finish"}));
+    EXPECT_TRUE(vut::results_collector.results(skipped->p_id).p_skipped);
+    EXPECT_TRUE(vut::results_collector.results(next->p_id).passed());
+
+    m_observer.clear();
+    fw::run(make_suite("t", {fatal, after_fatal}));
+    for (std::string const& e : texts())
+        EXPECT_EQ(e.rfind("case_skipped", 0), std::string::npos) << e;
 }
 
 TEST_F(FrameworkTest, ACriticalErrorInTheSecondOfThreeCasesEndsTheRun)

@@ -65,6 +65,13 @@ void recording_observer::test_unit_skipped(unit_test::test_unit const& tu)
     record("unit_skipped " + unit_label(tu));
 }
 
+void recording_observer::test_case_skipped(unit_test::test_unit const& tu, unit_test::const_string reason,
+                                           unit_test::const_string file, std::size_t line)
+{
+    record("case_skipped " + unit_label(tu) + " " + std::string(reason.begin(), reason.size()) + " at " +
+           std::string(file.begin(), file.size()) + ":" + std::to_string(line));
+}
+
 void recording_observer::test_unit_aborted(unit_test::test_unit const& tu)
 {
     record("unit_aborted " + unit_label(tu));

@@ -15,7 +15,7 @@ namespace test_support {
 // One notification. `text` is the whole event as compared by tests:
 //   "start N", "finish", "aborted",
 //   "unit_start case:NAME", "unit_finish case:NAME", "unit_finish suite:NAME elapsed=E",
-//   "unit_skipped suite:NAME", "unit_aborted case:NAME",
+//   "unit_skipped suite:NAME", "case_skipped case:NAME REASON at FILE:LINE", "unit_aborted case:NAME",
 //   "assertion pass", "assertion fail", "exception CODE: MESSAGE".
 // A case's elapsed time varies from run to run, so it is kept in `elapsed` only; a suite's is
 // part of the text, since it is always 0.
@@ -37,6 +37,8 @@ public:
     void test_unit_start(unit_test::test_unit const& tu) override;
     void test_unit_finish(unit_test::test_unit const& tu, unsigned long elapsed) override;
     void test_unit_skipped(unit_test::test_unit const& tu) override;
+    void test_case_skipped(unit_test::test_unit const& tu, unit_test::const_string reason,
+                           unit_test::const_string file, std::size_t line) override;
     void test_unit_aborted(unit_test::test_unit const& tu) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
