@@ -85,6 +85,7 @@ public:
     void test_unit_start(test_unit const& tu) override;
     void test_unit_finish(test_unit const& tu, unsigned long elapsed) override;
     void test_unit_skipped(test_unit const& tu) override;
+    void test_case_skipped(test_unit const& tu, const_string reason, const_string file, std::size_t line) override;
     void test_unit_aborted(test_unit const& tu) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;

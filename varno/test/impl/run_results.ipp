@@ -264,6 +264,8 @@ void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
     });
     if (tr.passed())
         cr.status = case_record::passed;
+    else if (tr.p_skipped)
+        cr.status = case_record::skipped; // skipped at run time, its reason already kept
     else
         cr.status = had_error ? case_record::error : case_record::failed;
     impl.end_case();
@@ -282,6 +284,11 @@ void run_results_t::test_unit_skipped(test_unit const& tu)
                                 [&impl](test_case const& tc) { impl.skip_case(tc, DEPENDENCY_SKIP_REASON); });
     traverse_test_tree(static_cast<test_suite const&>(tu), walker);
     impl.m_suite_path = std::move(saved);
+}
+
+void run_results_t::test_case_skipped(test_unit const&, const_string reason, const_string, std::size_t)
+{
+    s_rr_impl().m_current.skip_reason.assign(reason.begin(), reason.end());
 }
 
 void run_results_t::test_unit_aborted(test_unit const&) {}
