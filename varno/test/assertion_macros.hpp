@@ -88,8 +88,8 @@ void report_equal(bool passed, tool_level tl, Left const& left, Right const& rig
         return report_assertion(passed, args, file, line, tl);
     operand_texts values;
     values << left << right;
-    operands[0].value = values[0];
-    operands[1].value = values[1];
+    operands[0].value = values.text(0);
+    operands[1].value = values.text(1);
     report_assertion(false, args, file, line, tl);
 }
 
@@ -114,7 +114,7 @@ void report_close(bool passed, tool_level tl, Left const& left, Right const& rig
     operand_texts values;
     values << left << right << tolerance;
     operand_text const operands[3] = {
-        {left_descr, values[0]}, {right_descr, values[1]}, {toler_descr, values[2]}};
+        {left_descr, values.text(0)}, {right_descr, values.text(1)}, {toler_descr, values.text(2)}};
     report_assertion(passed, check_args{CHECK_CLOSE, {}, operands, 3, {}}, file, line, tl);
 }
 
@@ -136,7 +136,7 @@ void report_small(bool passed, tool_level tl, Value const& value, Tolerance cons
         return;
     operand_texts values;
     values << value << tolerance;
-    operand_text const operands[2] = {{value_descr, values[0]}, {toler_descr, values[1]}};
+    operand_text const operands[2] = {{value_descr, values.text(0)}, {toler_descr, values.text(1)}};
     report_assertion(passed, check_args{CHECK_SMALL, {}, operands, 2, {}}, file, line, tl);
 }
 
@@ -205,7 +205,7 @@ void report_predicate(predicate_result const& pr, tool_level tl, char const* pre
     operand_texts values;
     (void)(values << ... << args);
     for (std::size_t i = 0; i < count; ++i)
-        operands[i].value = values[i];
+        operands[i].value = values.text(i);
     report_assertion(pr, cargs, file, line, tl);
 }
 

@@ -4,6 +4,7 @@
 #define VARNO_TEST_PRINT_LOG_VALUE_HPP
 
 #include <varno/test/detail/config.hpp>
+#include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>
 #include <iosfwd>
@@ -15,36 +16,16 @@
 
 namespace varno {
 namespace test_tools {
-
 namespace tt_detail {
 
-template <typename T, typename = void> struct is_streamable : std::false_type {
-};
-template <typename T>
-struct is_streamable<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<T const&>())>>
-    : std::true_type {
-};
-
-template <typename T> struct always_false : std::false_type {
-};
-
-} // namespace tt_detail
-
-// Writes one value as the log shows it. The stream's << serves every type without a form of its
-// own, and a scoped enumeration without << shows its underlying number. A test program may
-// specialise this template for a type of its own.
+// Writes one value as the log shows it. Every type without a form of its own gets the library's
+// general form (print_default below): the stream's << where the type has one, and otherwise its
+// parts (elements, members, the held value) or a placeholder that names the type. A test program
+// may specialise this template for a type of its own; a specialisation wins over the general form
+// and over <<.
 template <typename T> struct print_log_value {
-    void operator()(std::ostream& ostr, T const& t) const
-    {
-        if constexpr (tt_detail::is_streamable<T>::value)
-            ostr << t;
-        else if constexpr (std::is_enum<T>::value)
-            ostr << +static_cast<std::underlying_type_t<T>>(t);
-        else
-            static_assert(tt_detail::always_false<T>::value,
-                          "this operand type has no operator<<: define one, or specialise "
-                          "varno::test_tools::print_log_value for it");
-    }
+    using varno_general_form = void; // absent from every specialisation: tells them apart
+    void operator()(std::ostream& ostr, T const& t) const;
 };
 
 // A printable character between apostrophes, any other byte as a hexadecimal number.
@@ -58,6 +39,17 @@ template <> struct VARNO_TEST_DECL print_log_value<signed char> {
 // Always a hexadecimal number: unsigned char holds bytes, not text.
 template <> struct VARNO_TEST_DECL print_log_value<unsigned char> {
     void operator()(std::ostream& ostr, unsigned char t) const;
+};
+// A wide character like char: a printable one as UTF-8 between apostrophes ('é'), a control
+// character or a value that is no Unicode scalar value as a hexadecimal number.
+template <> struct VARNO_TEST_DECL print_log_value<wchar_t> {
+    void operator()(std::ostream& ostr, wchar_t t) const;
+};
+template <> struct VARNO_TEST_DECL print_log_value<char16_t> {
+    void operator()(std::ostream& ostr, char16_t t) const;
+};
+template <> struct VARNO_TEST_DECL print_log_value<char32_t> {
+    void operator()(std::ostream& ostr, char32_t t) const;
 };
 
 // The shortest digits that read back as the same value, so that values differing only in their
@@ -88,24 +80,223 @@ template <> struct VARNO_TEST_DECL print_log_value<wchar_t const*> {
 template <> struct print_log_value<wchar_t*> : print_log_value<wchar_t const*> {
 };
 
-namespace tt_detail {
+// ---- The pieces of the general form that need no operand type, compiled once in the library
 
+// Text between double quotes with the quote, the backslash and every control character escaped
+// (\", \\, \n, \t, \r, \0, \x1b), so that trailing blanks and embedded line ends or NULs show.
+VARNO_TEST_DECL void print_quoted(std::ostream& ostr, char const* text, std::size_t size);
+VARNO_TEST_DECL void print_quoted(std::ostream& ostr, wchar_t const* text, std::size_t size);
+// A C string as an operand: quoted, or "null string".
+VARNO_TEST_DECL void print_quoted(std::ostream& ostr, char const* text);
+VARNO_TEST_DECL void print_quoted(std::ostream& ostr, wchar_t const* text);
+// Wide text as UTF-8, unquoted.
+VARNO_TEST_DECL void print_wide(std::ostream& ostr, wchar_t const* text, std::size_t size);
+// "nullptr", or the address in hexadecimal.
+VARNO_TEST_DECL void print_pointer(std::ostream& ostr, void const* p);
+// "<unprintable T>", the type's name taken from `signature`, the compiler's text of the
+// signature of a function template instantiated for T.
+VARNO_TEST_DECL void print_unprintable(std::ostream& ostr, char const* signature);
+// Where a long range is cut: ", ... and 12 more".
+VARNO_TEST_DECL void print_left_out(std::ostream& ostr, std::size_t count);
 // Puts the stream back to the format state of a new stream (decimal, precision 6, no width).
 VARNO_TEST_DECL void reset_format(std::ostream& ostr);
 
-// Writes `t` in the form print_log_value gives its type; an array of characters is a C string.
-template <typename T> inline void print_value(std::ostream& ostr, T const& t)
+// How many elements of a range are shown before it is cut.
+std::size_t const shown_elements = 32;
+
+// ---- What the general form recognises in a type
+
+template <typename T, typename = void> struct is_streamable : std::false_type {
+};
+template <typename T>
+struct is_streamable<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<T const&>())>>
+    : std::true_type {
+};
+
+// std::basic_string, std::basic_string_view and their likes: contiguous characters with traits.
+template <typename T, typename = void> struct string_like {
+    using char_type = void;
+};
+template <typename T>
+struct string_like<T, std::void_t<typename T::traits_type, decltype(std::declval<T const&>().data()),
+                                  decltype(std::declval<T const&>().size())>> {
+    using char_type = std::remove_cv_t<typename T::traits_type::char_type>;
+};
+
+// std::optional and its likes.
+template <typename T, typename = void> struct is_optional_like : std::false_type {
+};
+template <typename T>
+struct is_optional_like<T, std::void_t<typename T::value_type, decltype(std::declval<T const&>().has_value()),
+                                       decltype(*std::declval<T const&>())>> : std::true_type {
+};
+
+// std::variant and its likes (visited through argument-dependent lookup).
+template <typename T, typename = void> struct is_variant_like : std::false_type {
+};
+template <typename T>
+struct is_variant_like<T, std::void_t<decltype(std::declval<T const&>().index()),
+                                      decltype(std::declval<T const&>().valueless_by_exception())>>
+    : std::true_type {
+};
+
+// A range: begin() and end() as members.
+template <typename T, typename = void> struct is_range : std::false_type {
+};
+template <typename T>
+struct is_range<T, std::void_t<decltype(std::declval<T const&>().begin() != std::declval<T const&>().end())>>
+    : std::true_type {
+};
+
+// std::pair, std::tuple and their likes: a complete std::tuple_size.
+template <typename T, typename = void> struct is_tuple_like : std::false_type {
+};
+template <typename T>
+struct is_tuple_like<T, std::void_t<decltype(std::tuple_size<T>::value)>> : std::true_type {
+};
+
+// Makes `get<I>(t)` a call found by argument-dependent lookup (std::get for std::tuple).
+template <int> void get();
+
+template <typename T> struct always_false : std::false_type {
+};
+
+template <typename T> inline char const* type_signature()
 {
-    using shown_type = std::conditional_t<std::is_array<T>::value, std::decay_t<T const>, T>;
-    print_log_value<shown_type>()(ostr, t);
+    return __PRETTY_FUNCTION__;
 }
 
-// Writes `t` into a stream that holds other text too: from the default format state, which the
-// stream has again afterwards.
+template <typename T> void print_operand(std::ostream& ostr, T const& t);
+
+template <typename Tuple, std::size_t... I>
+void print_members(std::ostream& ostr, Tuple const& t, std::index_sequence<I...>)
+{
+    ostr << '{';
+    ((I == 0 ? void() : void(ostr << ", "), print_operand(ostr, get<I>(t))), ...);
+    ostr << '}';
+}
+
+// A C array as a range.
+template <typename Element> struct array_view {
+    Element const* first;
+    Element const* last;
+    Element const* begin() const { return first; }
+    Element const* end() const { return last; }
+};
+
+template <typename Range> void print_range(std::ostream& ostr, Range const& r)
+{
+    ostr << '{';
+    std::size_t shown = 0;
+    auto it = r.begin();
+    auto const end = r.end();
+    for (; it != end && shown < shown_elements; ++it, ++shown) {
+        if (shown > 0)
+            ostr << ", ";
+        print_operand(ostr, *it);
+    }
+    std::size_t left_out = 0;
+    for (; it != end; ++it)
+        ++left_out;
+    if (left_out > 0)
+        print_left_out(ostr, left_out);
+    ostr << '}';
+}
+
+// The general form: what the log shows of a type that has no print_log_value of its own.
+template <typename T> void print_default(std::ostream& ostr, T const& t)
+{
+    using char_type = typename string_like<T>::char_type;
+    if constexpr (std::is_same<T, std::nullptr_t>::value)
+        ostr << "nullptr";
+    else if constexpr (std::is_same<char_type, char>::value)
+        ostr.write(t.data(), static_cast<std::streamsize>(t.size()));
+    else if constexpr (std::is_same<char_type, wchar_t>::value)
+        print_wide(ostr, t.data(), t.size());
+    else if constexpr (std::is_pointer<T>::value && std::is_function<std::remove_pointer_t<T>>::value)
+        print_pointer(ostr, reinterpret_cast<void const*>(t));
+    else if constexpr (std::is_pointer<T>::value)
+        print_pointer(ostr, const_cast<void const*>(static_cast<void const volatile*>(t)));
+    else if constexpr (std::is_array<T>::value)
+        print_range(ostr, array_view<std::remove_extent_t<T>>{t, t + std::extent<T>::value});
+    else if constexpr (is_streamable<T>::value && !std::is_member_pointer<T>::value)
+        ostr << t;
+    else if constexpr (std::is_enum<T>::value)
+        ostr << +static_cast<std::underlying_type_t<T>>(t);
+    else if constexpr (is_optional_like<T>::value) {
+        if (t.has_value())
+            print_operand(ostr, *t);
+        else
+            ostr << "nullopt";
+    } else if constexpr (is_variant_like<T>::value) {
+        if (t.valueless_by_exception())
+            ostr << "valueless";
+        else
+            visit([&ostr](auto const& held) { print_operand(ostr, held); }, t);
+    } else if constexpr (is_range<T>::value)
+        print_range(ostr, t);
+    else if constexpr (is_tuple_like<T>::value)
+        print_members(ostr, t, std::make_index_sequence<std::tuple_size<T>::value>());
+    else
+        print_unprintable(ostr, type_signature<T>());
+}
+
+template <typename T> void print_log_value<T>::operator()(std::ostream& ostr, T const& t) const
+{
+    print_default(ostr, t);
+}
+
+} // namespace tt_detail
+
+// The same template under the namespace of the assertion tools, where earlier versions had it; a
+// specialisation may name either (template <> struct varno::test_tools::print_log_value<T>).
+using tt_detail::print_log_value;
+
+namespace tt_detail {
+
+// Whether print_log_value<T> is the general form, not a specialisation (the library's or a test
+// program's).
+template <typename T, typename = void> struct uses_general_form : std::false_type {
+};
+template <typename T>
+struct uses_general_form<T, std::void_t<typename print_log_value<T>::varno_general_form>> : std::true_type {
+};
+
+template <typename T>
+using is_c_string_type =
+    std::integral_constant<bool, std::is_same<T, char const*>::value || std::is_same<T, char*>::value ||
+                                     std::is_same<T, wchar_t const*>::value ||
+                                     std::is_same<T, wchar_t*>::value>;
+
+// An array of characters is shown as the C string it holds; any other array as a range.
+template <typename T>
+using operand_type =
+    std::conditional_t<std::is_array<T>::value && is_c_string_type<std::decay_t<T const>>::value,
+                       std::decay_t<T const>, T>;
+
+// Writes `t` as an operand of a check: a string (std::string, std::string_view, a C string, an
+// array of characters) quoted and escaped unless a specialisation of print_log_value says
+// otherwise, every other value by print_log_value. Elements and members of a value are operands
+// too, so strings inside a container are quoted as well.
+template <typename T> void print_operand(std::ostream& ostr, T const& t)
+{
+    using shown_type = operand_type<T>;
+    using char_type = typename string_like<shown_type>::char_type;
+    if constexpr (is_c_string_type<shown_type>::value)
+        print_quoted(ostr, t);
+    else if constexpr (uses_general_form<shown_type>::value &&
+                       (std::is_same<char_type, char>::value || std::is_same<char_type, wchar_t>::value))
+        print_quoted(ostr, t.data(), t.size());
+    else
+        print_log_value<shown_type>()(ostr, t);
+}
+
+// Writes `t` as an operand of a check into a stream that holds other text too: from the default
+// format state, which the stream has again afterwards.
 template <typename T> inline void print_value_clean(std::ostream& ostr, T const& t)
 {
     reset_format(ostr);
-    print_value(ostr, t);
+    print_operand(ostr, t);
     reset_format(ostr);
 }
 
@@ -125,12 +316,14 @@ public:
 
     template <typename T> operand_texts& operator<<(T const& t)
     {
-        print_value(next_value(), t);
+        print_operand(next_value(), t);
         return *this;
     }
 
     // The i-th value, null-terminated; valid while this object lives and no value is added.
     char const* operator[](std::size_t i);
+    // The same value with its length, so that a NUL that a value's << wrote stays part of it.
+    unit_test::const_string text(std::size_t i);
 
 private:
     std::ostream& next_value();

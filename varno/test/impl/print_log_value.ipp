@@ -6,6 +6,9 @@
 #include <varno/test/print_log_value.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <charconv>
 #include <ios>
 #include <locale>
@@ -14,6 +17,7 @@
 
 namespace varno {
 namespace test_tools {
+namespace tt_detail {
 
 namespace {
 
@@ -97,6 +101,66 @@ void put_utf8(std::ostream& ostr, wchar_t wc)
     }
 }
 
+// One code point as print_log_value<char> shows a byte: printable ones between apostrophes (as
+// UTF-8), the others as a hexadecimal number.
+void print_code_point(std::ostream& ostr, unsigned long c)
+{
+    bool const control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (control || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        ostr << std::hex << std::showbase << c;
+        return;
+    }
+    ostr.put('\'');
+    put_utf8(ostr, static_cast<wchar_t>(c));
+    ostr.put('\'');
+}
+
+// The escape of one byte inside a quoted text, or null when the byte stands for itself.
+char const* escape_of(unsigned char c, char (&buffer)[5])
+{
+    switch (c) {
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    case '\0':
+        return "\\0";
+    default:
+        break;
+    }
+    if (c >= 0x20 && c != 0x7F)
+        return nullptr;
+    static char const hex[] = "0123456789abcdef";
+    buffer[0] = '\\';
+    buffer[1] = 'x';
+    buffer[2] = hex[c >> 4];
+    buffer[3] = hex[c & 0xF];
+    buffer[4] = '\0';
+    return buffer;
+}
+
+// Writes the text with its special bytes escaped, runs of ordinary bytes in one piece.
+void write_escaped(std::ostream& ostr, char const* text, std::size_t size)
+{
+    char buffer[5];
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        char const* const escape = escape_of(static_cast<unsigned char>(text[i]), buffer);
+        if (!escape)
+            continue;
+        ostr.write(text + run, static_cast<std::streamsize>(i - run));
+        ostr << escape;
+        run = i + 1;
+    }
+    ostr.write(text + run, static_cast<std::streamsize>(size - run));
+}
+
 } // namespace
 
 void print_log_value<char>::operator()(std::ostream& ostr, char t) const
@@ -112,6 +176,21 @@ void print_log_value<signed char>::operator()(std::ostream& ostr, signed char t)
 void print_log_value<unsigned char>::operator()(std::ostream& ostr, unsigned char t) const
 {
     ostr << std::hex << std::showbase << static_cast<int>(t);
+}
+
+void print_log_value<wchar_t>::operator()(std::ostream& ostr, wchar_t t) const
+{
+    print_code_point(ostr, static_cast<unsigned long>(static_cast<std::make_unsigned_t<wchar_t>>(t)));
+}
+
+void print_log_value<char16_t>::operator()(std::ostream& ostr, char16_t t) const
+{
+    print_code_point(ostr, t);
+}
+
+void print_log_value<char32_t>::operator()(std::ostream& ostr, char32_t t) const
+{
+    print_code_point(ostr, t);
 }
 
 void print_log_value<float>::operator()(std::ostream& ostr, float t) const
@@ -147,7 +226,78 @@ void print_log_value<wchar_t const*>::operator()(std::ostream& ostr, wchar_t con
         put_utf8(ostr, *t);
 }
 
-namespace tt_detail {
+void print_quoted(std::ostream& ostr, char const* text, std::size_t size)
+{
+    ostr.put('"');
+    write_escaped(ostr, text, size);
+    ostr.put('"');
+}
+
+void print_quoted(std::ostream& ostr, wchar_t const* text, std::size_t size)
+{
+    // Escaped as UTF-8 text: the characters that need an escape are all ASCII.
+    std::ostringstream utf8;
+    print_wide(utf8, text, size);
+    std::string const bytes = utf8.str();
+    print_quoted(ostr, bytes.data(), bytes.size());
+}
+
+void print_quoted(std::ostream& ostr, char const* text)
+{
+    if (text)
+        print_quoted(ostr, text, std::char_traits<char>::length(text));
+    else
+        ostr << "null string";
+}
+
+void print_quoted(std::ostream& ostr, wchar_t const* text)
+{
+    if (text)
+        print_quoted(ostr, text, std::char_traits<wchar_t>::length(text));
+    else
+        ostr << "null string";
+}
+
+void print_wide(std::ostream& ostr, wchar_t const* text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        put_utf8(ostr, text[i]);
+}
+
+void print_pointer(std::ostream& ostr, void const* p)
+{
+    if (!p) {
+        ostr << "nullptr";
+        return;
+    }
+    static char const hex[] = "0123456789abcdef";
+    char buffer[2 + 2 * sizeof(std::uintptr_t)];
+    char* const end = buffer + sizeof buffer;
+    char* first = end;
+    for (std::uintptr_t v = reinterpret_cast<std::uintptr_t>(p); v != 0; v >>= 4)
+        *--first = hex[v & 0xF];
+    *--first = 'x';
+    *--first = '0';
+    ostr.write(first, end - first);
+}
+
+void print_unprintable(std::ostream& ostr, char const* signature)
+{
+    // g++: "... type_signature() [with T = ns::point]"; clang++: "... type_signature() [T = ns::point]".
+    char const* const name = std::strstr(signature, "T = ");
+    char const* const end = std::strrchr(signature, ']');
+    ostr << "<unprintable ";
+    if (name && end && end > name + 4)
+        ostr.write(name + 4, end - (name + 4));
+    else
+        ostr << "value";
+    ostr << '>';
+}
+
+void print_left_out(std::ostream& ostr, std::size_t count)
+{
+    ostr << ", ... and " << count << " more";
+}
 
 void reset_format(std::ostream& ostr)
 {
@@ -218,6 +368,15 @@ char const* operand_texts::operator[](std::size_t i)
     if (i >= m_count || i >= max_operands || m_starts[i] > m_text.size())
         return "";
     return m_text.c_str() + m_starts[i];
+}
+
+unit_test::const_string operand_texts::text(std::size_t i)
+{
+    char const* const start = (*this)[i];
+    std::size_t const end = i + 1 < m_count && i + 1 < max_operands ? m_starts[i + 1] - 1 : m_text.size();
+    if (i >= m_count || i >= max_operands || m_starts[i] > end)
+        return unit_test::const_string(start, std::size_t(0));
+    return unit_test::const_string(start, end - m_starts[i]);
 }
 
 } // namespace tt_detail

@@ -195,7 +195,7 @@ macro_row const macro_rows[] = {
      "@ fatal error in \"t\": critical test one == two failed [1 != 2]\n"},
     {"check_equal_passes", [] { VARNO_CHECK_EQUAL(one, 1); }, "@ info: check one == 1 passed\n"},
     {"equal_strings", [] { VARNO_CHECK_EQUAL(std::string("abc"), "abd"); },
-     "@ error in \"t\": check std::string(\"abc\") == \"abd\" failed [abc != abd]\n"},
+     "@ error in \"t\": check std::string(\"abc\") == \"abd\" failed [\"abc\" != \"abd\"]\n"},
     {"equal_c_strings_by_content",
      [] {
          char buffer[] = "abc";
@@ -204,7 +204,7 @@ macro_row const macro_rows[] = {
      },
      "@ info: check p == \"abc\" passed\n"},
     {"equal_null_c_string", [] { VARNO_CHECK_EQUAL(null_cstr, "x"); },
-     "@ error in \"t\": check null_cstr == \"x\" failed [null string != x]\n"},
+     "@ error in \"t\": check null_cstr == \"x\" failed [null string != \"x\"]\n"},
     {"equal_chars", [] { VARNO_CHECK_EQUAL('a', '\n'); },
      "@ error in \"t\": check 'a' == '\\n' failed ['a' != 0xa]\n"},
     {"hexadecimal_does_not_leak_into_the_next_value", [] { VARNO_CHECK_EQUAL('\n', 11); },
@@ -216,7 +216,7 @@ macro_row const macro_rows[] = {
     {"equal_through_a_print_log_value_specialisation", [] { VARNO_CHECK_EQUAL(origin, corner); },
      "@ error in \"t\": check origin == corner failed [(0, 0) != (1, 2)]\n"},
     {"equal_wide_strings", [] { VARNO_CHECK_EQUAL(L"h\u00e9", L"he"); },
-     "@ error in \"t\": check L\"h\\u00e9\" == L\"he\" failed [h\xc3\xa9 != he]\n"},
+     "@ error in \"t\": check L\"h\\u00e9\" == L\"he\" failed [\"h\xc3\xa9\" != \"he\"]\n"},
 
     // VARNO_L_CLOSE
     {"warn_close_fails", [] { VARNO_WARN_CLOSE(x, y, 5); },

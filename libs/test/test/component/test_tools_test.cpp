@@ -961,7 +961,7 @@ TEST(print_log_value_test, EveryForm)
         {"int through the stream", [](std::ostream& o) { print_log_value<int>()(o, -42); }, "-42"},
         {"string through the stream", [](std::ostream& o) { print_log_value<std::string>()(o, "s t"); },
          "s t"},
-        {"char array as C string", [](std::ostream& o) { print_value(o, "lit"); }, "lit"},
+        {"char array as C string", [](std::ostream& o) { print_operand(o, "lit"); }, "\"lit\""},
         {"scoped enumeration", [](std::ostream& o) { print_log_value<scoped>()(o, scoped::second); }, "2"},
         {"scoped enumeration over char",
          [](std::ostream& o) { print_log_value<scoped_char>()(o, scoped_char::a); }, "65"},
@@ -998,7 +998,7 @@ TEST(print_log_value_test, OperandTextsStartEachValueFromTheDefaultFormat)
     values << '\n' << 10 << std::string("s") << 2.5;
     EXPECT_STREQ(values[0], "0xa");
     EXPECT_STREQ(values[1], "10");
-    EXPECT_STREQ(values[2], "s");
+    EXPECT_STREQ(values[2], "\"s\""); // a string operand is quoted
     EXPECT_STREQ(values[3], "2.5");
     EXPECT_STREQ(values[4], ""); // beyond the values given
 }
@@ -1007,9 +1007,9 @@ TEST(print_log_value_test, OperandTextsKeepEmptyValues)
 {
     operand_texts values;
     values << std::string() << std::string("b") << std::string();
-    EXPECT_STREQ(values[0], "");
-    EXPECT_STREQ(values[1], "b");
-    EXPECT_STREQ(values[2], "");
+    EXPECT_STREQ(values[0], "\"\"");
+    EXPECT_STREQ(values[1], "\"b\"");
+    EXPECT_STREQ(values[2], "\"\"");
 }
 
 // A value whose << fails its stream must not disturb the next value.
