@@ -66,6 +66,45 @@ template <typename T, typename CharT>
 using is_c_string = std::integral_constant<bool, std::is_same<std::decay_t<T>, CharT*>::value ||
                                                      std::is_same<std::decay_t<T>, CharT const*>::value>;
 
+// ---- Comparisons: VARNO_L(a OP b) decomposed, VARNO_L_NE/_LT/_LE/_GT/_GE(L, R), VARNO_L_FALSE(P)
+
+enum class relation { equal, not_equal, less, less_equal, greater, greater_equal };
+
+// The operator's text ("==", "<", ...) and the relation that holds when it does not.
+VARNO_TEST_DECL char const* relation_text(relation r);
+VARNO_TEST_DECL relation negation(relation r);
+
+// Orders two C strings by their characters; a null pointer comes before every string and is
+// equal only to another null pointer.
+VARNO_TEST_DECL int compare_c_strings(char const* left, char const* right);
+VARNO_TEST_DECL int compare_c_strings(wchar_t const* left, wchar_t const* right);
+
+// The comparisons are written inside the library's templates, so a warning about them (a signed
+// and an unsigned operand above all, as in `v.size() == 3`) would point into this header rather
+// than at the test's line, and would come even where the same comparison written by hand gives
+// none. Their results are exactly those of the comparison as written.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+
+template <relation R, typename Left, typename Right>
+inline decltype(auto) compare_as_written(Left const& left, Right const& right)
+{
+    if constexpr (R == relation::equal)
+        return left == right;
+    else if constexpr (R == relation::not_equal)
+        return left != right;
+    else if constexpr (R == relation::less)
+        return left < right;
+    else if constexpr (R == relation::less_equal)
+        return left <= right;
+    else if constexpr (R == relation::greater)
+        return left > right;
+    else
+        return left >= right;
+}
+
 // Equality as the assertion tools see it: C strings (narrow or wide) compare by their characters.
 template <typename Left, typename Right> inline bool equal_values(Left const& left, Right const& right)
 {
@@ -75,6 +114,199 @@ template <typename Left, typename Right> inline bool equal_values(Left const& le
         return equal_impl(left, right).p_predicate_value;
     else
         return static_cast<bool>(left == right);
+}
+
+// The relation between two operands of VARNO_L_NE and its siblings: C strings by their
+// characters, like VARNO_L_EQUAL, everything else as written.
+template <relation R, typename Left, typename Right> inline bool holds(Left const& left, Right const& right)
+{
+    constexpr bool narrow = is_c_string<Left, char>::value && is_c_string<Right, char>::value;
+    constexpr bool wide = is_c_string<Left, wchar_t>::value && is_c_string<Right, wchar_t>::value;
+    if constexpr (narrow || wide)
+        return compare_as_written<R>(compare_c_strings(left, right), 0);
+    else
+        return static_cast<bool>(compare_as_written<R>(left, right));
+}
+
+// The outcome of a decomposed comparison: its truth value, or the predicate_result that a
+// comparison operator of the test program returned, with its message.
+template <typename Outcome>
+using outcome_type =
+    std::conditional_t<std::is_same<std::decay_t<Outcome>, predicate_result>::value, predicate_result, bool>;
+
+// `a OP b` of VARNO_L(a OP b), evaluated once, its operands kept by reference for the report.
+template <typename Left, typename Right, relation R> struct binary_expression {
+    Left const& left;
+    Right const& right;
+    outcome_type<decltype(compare_as_written<R>(std::declval<Left const&>(), std::declval<Right const&>()))>
+        outcome;
+
+    // An expression the decomposition does not take (`a == b && c`) is evaluated as written.
+    explicit operator bool() const { return !!outcome; }
+};
+
+template <relation R, typename Left, typename Right>
+inline binary_expression<Left, Right, R> make_binary(Left const& left, Right const& right)
+{
+    return {left, right, compare_as_written<R>(left, right)};
+}
+
+// The first operand of VARNO_L(expr): `expression_start() <= a == b` groups as
+// `(expression_start() <= a) == b`, since <= binds more tightly than == and != and as tightly
+// as < and >, leftmost first; every operator that binds less tightly (&&, ||, ?:) sees the
+// operand through its truth value, so that `a && b` keeps its short circuit.
+template <typename Left> struct expression_lhs {
+    Left const& value;
+
+    template <typename Right> binary_expression<Left, Right, relation::equal> operator==(Right const& r) const
+    {
+        return make_binary<relation::equal>(value, r);
+    }
+    template <typename Right>
+    binary_expression<Left, Right, relation::not_equal> operator!=(Right const& r) const
+    {
+        return make_binary<relation::not_equal>(value, r);
+    }
+    template <typename Right> binary_expression<Left, Right, relation::less> operator<(Right const& r) const
+    {
+        return make_binary<relation::less>(value, r);
+    }
+    template <typename Right>
+    binary_expression<Left, Right, relation::less_equal> operator<=(Right const& r) const
+    {
+        return make_binary<relation::less_equal>(value, r);
+    }
+    template <typename Right>
+    binary_expression<Left, Right, relation::greater> operator>(Right const& r) const
+    {
+        return make_binary<relation::greater>(value, r);
+    }
+    template <typename Right>
+    binary_expression<Left, Right, relation::greater_equal> operator>=(Right const& r) const
+    {
+        return make_binary<relation::greater_equal>(value, r);
+    }
+
+    explicit operator bool() const { return static_cast<bool>(value); }
+};
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+struct expression_start {};
+template <typename Left> inline expression_lhs<Left> operator<=(expression_start, Left const& left)
+{
+    return {left};
+}
+
+// Whether a failed single value adds to the entry: a value of a class with a text of its own
+// (an operator<< or a print_log_value specialisation). A false bool, a zero, a null pointer or
+// an empty optional says nothing that the failure does not.
+template <typename T>
+using shows_single_value =
+    std::integral_constant<bool, std::is_class<T>::value && !std::is_same<T, predicate_result>::value &&
+                                     (is_streamable<T>::value || !uses_general_form<T>::value)>;
+
+// Reports a failed comparison (or a passed one whose entry the log shows): the expression as
+// written and, when failed, both values with the relation `shown` between them.
+template <typename Left, typename Right>
+void report_comparison(predicate_result const& pr, tool_level tl, Left const& left, Right const& right,
+                       relation shown, char const* descr, char const* file, std::size_t line)
+{
+    operand_text operands[2] = {};
+    check_args args{CHECK_EXPRESSION, descr, operands, 0, relation_text(shown)};
+    // A passed entry shows no values.
+    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_EXPRESSION))
+        return report_assertion(pr, args, file, line, tl);
+    operand_texts values;
+    values << left << right;
+    operands[0].value = values.text(0);
+    operands[1].value = values.text(1);
+    args.operand_count = 2;
+    report_assertion(pr, args, file, line, tl);
+}
+
+template <typename Value>
+void report_single_value(bool passed, tool_level tl, Value const& value, char const* descr, char const* file,
+                         std::size_t line)
+{
+    operand_text operand = {};
+    check_args args{CHECK_EXPRESSION, descr, &operand, 0, {}};
+    if (passed || !entry_is_logged(false, tl, CHECK_EXPRESSION))
+        return report_assertion(passed, args, file, line, tl);
+    operand_texts values;
+    values << value;
+    operand.value = values.text(0);
+    args.operand_count = 1;
+    report_assertion(false, args, file, line, tl);
+}
+
+// VARNO_L(expr); `negated` for VARNO_L_FALSE(expr), which holds when expr does not.
+template <bool Negated, typename Left, typename Right, relation R>
+inline void check_expression(tool_level tl, binary_expression<Left, Right, R> const& e, char const* descr,
+                             char const* file, std::size_t line)
+{
+    bool const passed = Negated ? !e.outcome : !!e.outcome;
+    if (fast_pass(passed))
+        return;
+    relation const shown = Negated ? R : negation(R);
+    if constexpr (std::is_same<std::decay_t<decltype(e.outcome)>, predicate_result>::value) {
+        predicate_result pr(passed);
+        if (!e.outcome.has_empty_message())
+            pr.message() << e.outcome.message();
+        report_comparison(pr, tl, e.left, e.right, shown, descr, file, line);
+    } else {
+        report_comparison(passed, tl, e.left, e.right, shown, descr, file, line);
+    }
+}
+
+template <bool Negated, typename Value>
+inline void check_expression(tool_level tl, expression_lhs<Value> const& e, char const* descr,
+                             char const* file, std::size_t line)
+{
+    if constexpr (std::is_same<Value, predicate_result>::value) {
+        if (!Negated)
+            return check_pred(tl, e.value, descr, file, line);
+        if (fast_pass(!e.value))
+            return;
+        predicate_result pr(!e.value);
+        if (!e.value.has_empty_message())
+            pr.message() << e.value.message();
+        report_assertion(pr, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+    } else {
+        bool const passed = Negated ? !e.value : !!e.value;
+        if (fast_pass(passed))
+            return;
+        if constexpr (shows_single_value<Value>::value)
+            report_single_value(passed, tl, e.value, descr, file, line);
+        else
+            report_assertion(passed, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+    }
+}
+
+// An expression the decomposition does not take (`a && b`, `c ? x : y`): its truth value.
+template <bool Negated, typename Value>
+inline void check_expression(tool_level tl, Value const& value, char const* descr, char const* file,
+                             std::size_t line)
+{
+    if constexpr (!Negated) {
+        check_pred(tl, value, descr, file, line);
+    } else {
+        bool const passed = !value;
+        if (!fast_pass(passed))
+            report_assertion(passed, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+    }
+}
+
+// VARNO_L_NE(L, R) and its siblings.
+template <relation R, typename Left, typename Right>
+inline void check_relation(tool_level tl, Left const& left, Right const& right, char const* descr,
+                           char const* file, std::size_t line)
+{
+    bool const passed = holds<R>(left, right);
+    if (!fast_pass(passed))
+        report_comparison(passed, tl, left, right, negation(R), descr, file, line);
 }
 
 template <typename Left, typename Right>
@@ -278,12 +510,33 @@ inline void check_equal_collections(tool_level tl, LeftIter left, LeftEnd left_e
         report_collections(true, tl, descrs, file, line);
 }
 
-// ---- VARNO_L_NO_THROW(S)
+// ---- The exception checks
 
-// Reports the exception being handled as a failed VARNO_L_NO_THROW; must be called inside a
-// catch handler. The entry names the statement and, for a std::exception, its what().
+// Each of these is called inside a catch handler and describes the exception being handled by
+// its type and, for a std::exception, its what() quoted: std::out_of_range "index 7". An
+// exception by which the framework itself ends a test case (a failed requirement inside the
+// statement, a thread's cancellation) is never taken for the statement's own: it is thrown on.
+
+// A failed VARNO_L_NO_THROW: "exception thrown by S: T "what"".
 VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* statement, char const* file,
                                                  std::size_t line);
+
+// VARNO_L_THROW and its siblings met an exception of another type than E:
+// "exception E is expected, but T "what" is thrown".
+VARNO_TEST_DECL void report_other_exception(tool_level tl, char const* expected_type, char const* file,
+                                            std::size_t line);
+
+// VARNO_L_EXCEPTION's predicate rejected the exception: "incorrect exception E is caught: T "what"".
+VARNO_TEST_DECL void report_rejected_exception(tool_level tl, char const* expected_type, char const* file,
+                                               std::size_t line);
+
+// VARNO_L_THROW_MESSAGE caught an E: passes when its what() is `expected`.
+VARNO_TEST_DECL void report_exception_message(tool_level tl, char const* expected_type, char const* what,
+                                              const_string expected, char const* file, std::size_t line);
+
+// VARNO_L_ANY_THROW caught something (passes, unless it is the framework's own), or nothing.
+VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const* statement, char const* file,
+                                          std::size_t line);
 
 } // namespace tt_detail
 } // namespace test_tools
@@ -317,9 +570,6 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
 #define VARNO_TEST_TT_ ::varno::test_tools::tt_detail
 
 // ---- The shapes of the checks, parameterised by tool level
-
-#define VARNO_TEST_TOOL_PRED_(TL, P, PD)                                                                     \
-    VARNO_TEST_TT_::check_pred(VARNO_TEST_TT_::TL, P, PD, __FILE__, __LINE__)
 
 // A check whose description is the message M (a << chain), composed only when the log shows it.
 #define VARNO_TEST_TOOL_MESSAGE_(TL, CT, P, M)                                                               \
@@ -363,10 +613,39 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
             S;                                                                                               \
         } catch (E const&) {                                                                                 \
             varno_test_thrown_ = true;                                                                       \
+        } catch (...) {                                                                                      \
+            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
+            break;                                                                                           \
         }                                                                                                    \
         VARNO_TEST_TOOL_MESSAGE_(                                                                            \
             TL, CHECK_MSG, varno_test_thrown_,                                                               \
             (varno_test_thrown_ ? "exception " ED " is thrown" : "exception " ED " is expected"));           \
+    } while (false)
+
+#define VARNO_TEST_TOOL_THROW_MESSAGE_(TL, S, E, M, ED)                                                      \
+    do {                                                                                                     \
+        try {                                                                                                \
+            S;                                                                                               \
+        } catch (E const& varno_test_ex_) {                                                                  \
+            VARNO_TEST_TT_::report_exception_message(VARNO_TEST_TT_::TL, ED, varno_test_ex_.what(), (M),     \
+                                                     __FILE__, __LINE__);                                    \
+            break;                                                                                           \
+        } catch (...) {                                                                                      \
+            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
+            break;                                                                                           \
+        }                                                                                                    \
+        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, false, "exception " ED " is expected");                      \
+    } while (false)
+
+#define VARNO_TEST_TOOL_ANY_THROW_(TL, S, SD)                                                                \
+    do {                                                                                                     \
+        try {                                                                                                \
+            S;                                                                                               \
+        } catch (...) {                                                                                      \
+            VARNO_TEST_TT_::report_any_exception(VARNO_TEST_TT_::TL, true, SD, __FILE__, __LINE__);          \
+            break;                                                                                           \
+        }                                                                                                    \
+        VARNO_TEST_TT_::report_any_exception(VARNO_TEST_TT_::TL, false, SD, __FILE__, __LINE__);             \
     } while (false)
 
 #define VARNO_TEST_TOOL_NO_THROW_(TL, S, SD)                                                                 \
@@ -382,23 +661,84 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
 
 #define VARNO_TEST_TOOL_EXCEPTION_(TL, S, E, P, ED)                                                          \
     do {                                                                                                     \
-        int varno_test_caught_ = 0; /* 0: nothing thrown, 1: rejected by P, 2: accepted by P */              \
+        bool varno_test_thrown_ = false;                                                                     \
         try {                                                                                                \
             S;                                                                                               \
         } catch (E const& varno_test_ex_) {                                                                  \
-            varno_test_caught_ = !!(P)(varno_test_ex_) ? 2 : 1;                                              \
+            if (!(P)(varno_test_ex_)) {                                                                      \
+                VARNO_TEST_TT_::report_rejected_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);       \
+                break;                                                                                       \
+            }                                                                                                \
+            varno_test_thrown_ = true;                                                                       \
+        } catch (...) {                                                                                      \
+            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
+            break;                                                                                           \
         }                                                                                                    \
-        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, varno_test_caught_ == 2,                                     \
-                                 (varno_test_caught_ == 0   ? "exception " ED " is expected"                 \
-                                  : varno_test_caught_ == 1 ? "incorrect exception " ED " is caught"         \
-                                                            : "exception " ED " is caught"));                \
+        VARNO_TEST_TOOL_MESSAGE_(                                                                            \
+            TL, CHECK_MSG, varno_test_thrown_,                                                               \
+            (varno_test_thrown_ ? "exception " ED " is caught" : "exception " ED " is expected"));           \
     } while (false)
+
+// VARNO_L(expr), VARNO_L_FALSE(expr): the expression decomposed where it is one comparison. The
+// decomposition puts `expression_start() <=` before the expression, which a compiler would
+// otherwise ask to parenthesise (`x <= a == b`): the grouping is the one intended.
+#if defined(__GNUC__)
+#define VARNO_TEST_DECOMPOSITION_BEGIN_                                                                      \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
+#define VARNO_TEST_DECOMPOSITION_END_ _Pragma("GCC diagnostic pop")
+#else
+#define VARNO_TEST_DECOMPOSITION_BEGIN_
+#define VARNO_TEST_DECOMPOSITION_END_
+#endif
+
+#define VARNO_TEST_TOOL_EXPRESSION_(TL, NEGATED, ED, ...)                                                    \
+    do {                                                                                                     \
+        VARNO_TEST_DECOMPOSITION_BEGIN_                                                                      \
+        VARNO_TEST_TT_::check_expression<NEGATED>(VARNO_TEST_TT_::TL,                                        \
+                                                  (VARNO_TEST_TT_::expression_start() <= __VA_ARGS__), ED,   \
+                                                  __FILE__, __LINE__);                                       \
+        VARNO_TEST_DECOMPOSITION_END_                                                                        \
+    } while (false)
+
+#define VARNO_TEST_TOOL_RELATION_(TL, REL, OP, L, R)                                                         \
+    VARNO_TEST_TT_::check_relation<VARNO_TEST_TT_::relation::REL>(VARNO_TEST_TT_::TL, (L), (R),              \
+                                                                  #L " " #OP " " #R, __FILE__, __LINE__)
 
 // ---- The checks at the warning, check and requirement levels
 
-#define VARNO_WARN(...) VARNO_TEST_TOOL_PRED_(WARN, (__VA_ARGS__), #__VA_ARGS__)
-#define VARNO_CHECK(...) VARNO_TEST_TOOL_PRED_(CHECK, (__VA_ARGS__), #__VA_ARGS__)
-#define VARNO_REQUIRE(...) VARNO_TEST_TOOL_PRED_(REQUIRE, (__VA_ARGS__), #__VA_ARGS__)
+// The whole expression as written (commas inside braces and template arguments included). One
+// comparison `a OP b` fails with both values and the relation that holds between them:
+// "check v.size() == 3 failed [2 != 3]", "check a < b failed [5 >= 3]"; a single value of a class
+// with a text of its own fails with that text: "check st failed [busy]". Anything else (a && b,
+// a ternary) is reported by its text alone. Operands are evaluated once, with the meaning the
+// expression has when written by hand (C strings compare as pointers here).
+#define VARNO_WARN(...) VARNO_TEST_TOOL_EXPRESSION_(WARN, false, #__VA_ARGS__, __VA_ARGS__)
+#define VARNO_CHECK(...) VARNO_TEST_TOOL_EXPRESSION_(CHECK, false, #__VA_ARGS__, __VA_ARGS__)
+#define VARNO_REQUIRE(...) VARNO_TEST_TOOL_EXPRESSION_(REQUIRE, false, #__VA_ARGS__, __VA_ARGS__)
+
+// The expression must be false: "check !(a == b) failed [3 == 3]".
+#define VARNO_WARN_FALSE(...) VARNO_TEST_TOOL_EXPRESSION_(WARN, true, "!(" #__VA_ARGS__ ")", __VA_ARGS__)
+#define VARNO_CHECK_FALSE(...) VARNO_TEST_TOOL_EXPRESSION_(CHECK, true, "!(" #__VA_ARGS__ ")", __VA_ARGS__)
+#define VARNO_REQUIRE_FALSE(...)                                                                             \
+    VARNO_TEST_TOOL_EXPRESSION_(REQUIRE, true, "!(" #__VA_ARGS__ ")", __VA_ARGS__)
+
+// The relations beside VARNO_L_EQUAL, C strings compared by their characters like it:
+// "check a != b failed [1 == 1]", "check a < b failed [5 >= 3]".
+#define VARNO_WARN_NE(L, R) VARNO_TEST_TOOL_RELATION_(WARN, not_equal, !=, L, R)
+#define VARNO_CHECK_NE(L, R) VARNO_TEST_TOOL_RELATION_(CHECK, not_equal, !=, L, R)
+#define VARNO_REQUIRE_NE(L, R) VARNO_TEST_TOOL_RELATION_(REQUIRE, not_equal, !=, L, R)
+#define VARNO_WARN_LT(L, R) VARNO_TEST_TOOL_RELATION_(WARN, less, <, L, R)
+#define VARNO_CHECK_LT(L, R) VARNO_TEST_TOOL_RELATION_(CHECK, less, <, L, R)
+#define VARNO_REQUIRE_LT(L, R) VARNO_TEST_TOOL_RELATION_(REQUIRE, less, <, L, R)
+#define VARNO_WARN_LE(L, R) VARNO_TEST_TOOL_RELATION_(WARN, less_equal, <=, L, R)
+#define VARNO_CHECK_LE(L, R) VARNO_TEST_TOOL_RELATION_(CHECK, less_equal, <=, L, R)
+#define VARNO_REQUIRE_LE(L, R) VARNO_TEST_TOOL_RELATION_(REQUIRE, less_equal, <=, L, R)
+#define VARNO_WARN_GT(L, R) VARNO_TEST_TOOL_RELATION_(WARN, greater, >, L, R)
+#define VARNO_CHECK_GT(L, R) VARNO_TEST_TOOL_RELATION_(CHECK, greater, >, L, R)
+#define VARNO_REQUIRE_GT(L, R) VARNO_TEST_TOOL_RELATION_(REQUIRE, greater, >, L, R)
+#define VARNO_WARN_GE(L, R) VARNO_TEST_TOOL_RELATION_(WARN, greater_equal, >=, L, R)
+#define VARNO_CHECK_GE(L, R) VARNO_TEST_TOOL_RELATION_(CHECK, greater_equal, >=, L, R)
+#define VARNO_REQUIRE_GE(L, R) VARNO_TEST_TOOL_RELATION_(REQUIRE, greater_equal, >=, L, R)
 
 #define VARNO_WARN_MESSAGE(P, M) VARNO_TEST_TOOL_MESSAGE_(WARN, CHECK_MSG, P, M)
 #define VARNO_CHECK_MESSAGE(P, M) VARNO_TEST_TOOL_MESSAGE_(CHECK, CHECK_MSG, P, M)
@@ -439,22 +779,36 @@ VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* stat
 #define VARNO_REQUIRE_EQUAL_COLLECTIONS(LB, LE, RB, RE)                                                      \
     VARNO_TEST_TOOL_EQUAL_COLLECTIONS_(REQUIRE, LB, LE, RB, RE, #LB, #LE, #RB, #RE)
 
-// The statement S must throw an exception of type E (or derived from it); any other exception
-// goes on to the test case's monitor. Entry texts: "exception E is thrown" when it did,
-// "exception E is expected" when nothing was thrown.
+// The statement S must throw an exception of type E (or derived from it). Entry texts:
+// "exception E is thrown" when it did, "exception E is expected" when nothing was thrown,
+// "exception E is expected, but T "what" is thrown" when another exception came (the check
+// fails at its level and the test case goes on at WARN and CHECK).
 #define VARNO_WARN_THROW(S, E) VARNO_TEST_TOOL_THROW_(WARN, S, E, #E)
 #define VARNO_CHECK_THROW(S, E) VARNO_TEST_TOOL_THROW_(CHECK, S, E, #E)
 #define VARNO_REQUIRE_THROW(S, E) VARNO_TEST_TOOL_THROW_(REQUIRE, S, E, #E)
 
+// S must throw an E whose what() is the text M: "exception E is thrown with message "M"" when it
+// did, "exception E is thrown with message "other", not "M"" when the text differs, and the
+// texts of VARNO_L_THROW otherwise.
+#define VARNO_WARN_THROW_MESSAGE(S, E, M) VARNO_TEST_TOOL_THROW_MESSAGE_(WARN, S, E, M, #E)
+#define VARNO_CHECK_THROW_MESSAGE(S, E, M) VARNO_TEST_TOOL_THROW_MESSAGE_(CHECK, S, E, M, #E)
+#define VARNO_REQUIRE_THROW_MESSAGE(S, E, M) VARNO_TEST_TOOL_THROW_MESSAGE_(REQUIRE, S, E, M, #E)
+
+// S must throw something, of any type: "exception thrown by S" when it did,
+// "no exception thrown by S" when it did not.
+#define VARNO_WARN_ANY_THROW(S) VARNO_TEST_TOOL_ANY_THROW_(WARN, S, #S)
+#define VARNO_CHECK_ANY_THROW(S) VARNO_TEST_TOOL_ANY_THROW_(CHECK, S, #S)
+#define VARNO_REQUIRE_ANY_THROW(S) VARNO_TEST_TOOL_ANY_THROW_(REQUIRE, S, #S)
+
 // The statement S must throw nothing. Entry texts: "no exception thrown by S" when it held,
-// "exception thrown by S" otherwise, followed by ": " and what() for a std::exception.
+// "exception thrown by S: T "what"" otherwise (the type, and what() for a std::exception).
 #define VARNO_WARN_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(WARN, S, #S)
 #define VARNO_CHECK_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(CHECK, S, #S)
 #define VARNO_REQUIRE_NO_THROW(S) VARNO_TEST_TOOL_NO_THROW_(REQUIRE, S, #S)
 
 // S must throw an E for which the predicate P(e) holds. Entry texts: "exception E is caught" when
-// it held, "incorrect exception E is caught" when P rejected it, "exception E is expected" when
-// nothing was thrown.
+// it held, "incorrect exception E is caught: T "what"" when P rejected it, and the texts of
+// VARNO_L_THROW otherwise.
 #define VARNO_WARN_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(WARN, S, E, P, #E)
 #define VARNO_CHECK_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(CHECK, S, E, P, #E)
 #define VARNO_REQUIRE_EXCEPTION(S, E, P) VARNO_TEST_TOOL_EXCEPTION_(REQUIRE, S, E, P, #E)

@@ -283,14 +283,25 @@ void print_pointer(std::ostream& ostr, void const* p)
 
 void print_unprintable(std::ostream& ostr, char const* signature)
 {
+    using unit_test::const_string;
     // g++: "... type_signature() [with T = ns::point]"; clang++: "... type_signature() [T = ns::point]".
     char const* const name = std::strstr(signature, "T = ");
     char const* const end = std::strrchr(signature, ']');
     ostr << "<unprintable ";
-    if (name && end && end > name + 4)
-        ostr.write(name + 4, end - (name + 4));
-    else
+    if (name && end && end > name + 4) {
+        // g++ spells an unnamed namespace "{anonymous}"; shown as the demangler (and clang++) does.
+        const_string rest(name + 4, end);
+        const_string const gcc_spelling("{anonymous}");
+        for (char const* at; (at = std::search(rest.begin(), rest.end(), gcc_spelling.begin(),
+                                               gcc_spelling.end())) != rest.end();) {
+            ostr.write(rest.begin(), at - rest.begin());
+            ostr << "(anonymous namespace)";
+            rest = const_string(at + gcc_spelling.size(), rest.end());
+        }
+        ostr.write(rest.begin(), static_cast<std::streamsize>(rest.size()));
+    } else {
         ostr << "value";
+    }
     ostr << '>';
 }
 

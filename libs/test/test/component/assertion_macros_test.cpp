@@ -147,14 +147,14 @@ std::ostream& operator<<(std::ostream& os, macro_row const& row)
 macro_row const macro_rows[] = {
     // VARNO_L
     {"warn_fails", [] { VARNO_WARN(one == two); },
-     "@ warning in \"t\": condition one == two is not satisfied\n"},
-    {"check_fails", [] { VARNO_CHECK(one == two); }, "@ error in \"t\": check one == two failed\n"},
+     "@ warning in \"t\": condition one == two is not satisfied [1 != 2]\n"},
+    {"check_fails", [] { VARNO_CHECK(one == two); }, "@ error in \"t\": check one == two failed [1 != 2]\n"},
     {"require_fails",
      [] {
          VARNO_REQUIRE(one == two);
          NOT_REACHED;
      },
-     "@ fatal error in \"t\": critical test one == two failed\n"},
+     "@ fatal error in \"t\": critical test one == two failed [1 != 2]\n"},
     {"check_passes", [] { VARNO_CHECK(one == 1); }, "@ info: check one == 1 passed\n"},
     {"warn_passes", [] { VARNO_WARN(one == 1); }, "@ info: check one == 1 passed\n"},
     {"require_passes", [] { VARNO_REQUIRE(one == 1); }, "@ info: check one == 1 passed\n"},
@@ -348,15 +348,15 @@ macro_row const macro_rows[] = {
 
     // VARNO_L_NO_THROW
     {"warn_no_throw_fails", [] { VARNO_WARN_NO_THROW(throws_boom()); },
-     "@ warning in \"t\": exception thrown by throws_boom(): boom\n"},
+     "@ warning in \"t\": exception thrown by throws_boom(): std::runtime_error \"boom\"\n"},
     {"check_no_throw_fails", [] { VARNO_CHECK_NO_THROW(throws_int()); },
-     "@ error in \"t\": exception thrown by throws_int()\n"},
+     "@ error in \"t\": exception thrown by throws_int(): int\n"},
     {"require_no_throw_fails",
      [] {
          VARNO_REQUIRE_NO_THROW(throws_boom());
          NOT_REACHED;
      },
-     "@ fatal error in \"t\": exception thrown by throws_boom(): boom\n"},
+     "@ fatal error in \"t\": exception thrown by throws_boom(): std::runtime_error \"boom\"\n"},
     {"check_no_throw_passes", [] { VARNO_CHECK_NO_THROW(returns()); },
      "@ info: check 'no exception thrown by returns()' passed\n"},
 
@@ -365,7 +365,7 @@ macro_row const macro_rows[] = {
      "@ warning in \"t\": exception std::runtime_error is expected\n"},
     {"check_exception_rejected",
      [] { VARNO_CHECK_EXCEPTION(throw std::runtime_error("bang"), std::runtime_error, is_boom); },
-     "@ error in \"t\": incorrect exception std::runtime_error is caught\n"},
+     "@ error in \"t\": incorrect exception std::runtime_error is caught: std::runtime_error \"bang\"\n"},
     {"require_exception_not_thrown",
      [] {
          VARNO_REQUIRE_EXCEPTION(returns(), std::runtime_error, is_boom);
@@ -452,10 +452,226 @@ TEST_F(macros_test, CheckpointIsReportedWithACaughtError)
     EXPECT_EQ(output(), "unknown location(0): fatal error in \"t\": boom\n@ last checkpoint: step 2\n");
 }
 
-TEST_F(macros_test, ThrowLetsOtherExceptionsThrough)
+// ---- The decomposed checks, the relations, FALSE and the exception checks that carry on
+
+// A type whose text comes from its own operator<<, and one that has no text at all.
+struct status {
+    char const* name;
+    explicit operator bool() const { return name[0] == 'i'; }
+};
+std::ostream& operator<<(std::ostream& os, status const& st)
 {
-    EXPECT_THROW(VARNO_CHECK_THROW(throw std::logic_error("other"), std::runtime_error), std::logic_error);
-    EXPECT_EQ(m_output.str(), "");
+    return os << st.name;
+}
+struct opaque {
+    int v;
+    bool operator==(opaque const& o) const { return v == o.v; }
+};
+
+predicate_result same_parity(int a, int b)
+{
+    predicate_result res(a % 2 == b % 2);
+    res.message() << "parities " << a % 2 << " and " << b % 2;
+    return res;
+}
+struct parity {
+    int v;
+};
+predicate_result operator==(parity a, parity b)
+{
+    return same_parity(a.v, b.v);
+}
+std::ostream& operator<<(std::ostream& os, parity p)
+{
+    return os << "parity of " << p.v;
+}
+
+template <typename A, typename B> struct pair_of {
+    A a;
+    B b;
+};
+
+int const five = 5;
+int const three = 3;
+unsigned const three_u = 3;
+std::string const abc = "abc ";
+int* const null_int = nullptr;
+
+macro_row const expression_rows[] = {
+    // One comparison, decomposed: both values and the relation that holds.
+    {"equal", [] { VARNO_CHECK(vec.size() == 2); },
+     "@ error in \"t\": check vec.size() == 2 failed [3 != 2]\n"},
+    {"not_equal", [] { VARNO_CHECK(one != 1); }, "@ error in \"t\": check one != 1 failed [1 == 1]\n"},
+    {"less", [] { VARNO_CHECK(five < three); }, "@ error in \"t\": check five < three failed [5 >= 3]\n"},
+    {"less_equal", [] { VARNO_WARN(five <= three); },
+     "@ warning in \"t\": condition five <= three is not satisfied [5 > 3]\n"},
+    {"greater", [] { VARNO_CHECK(three > five); }, "@ error in \"t\": check three > five failed [3 <= 5]\n"},
+    {"greater_equal",
+     [] {
+         VARNO_REQUIRE(three >= five);
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test three >= five failed [3 < 5]\n"},
+    {"passed", [] { VARNO_CHECK(one + 1 == two); }, "@ info: check one + 1 == two passed\n"},
+    {"arithmetic_binds_tighter", [] { VARNO_CHECK(one + 1 == three); },
+     "@ error in \"t\": check one + 1 == three failed [2 != 3]\n"},
+    {"strings_quoted", [] { VARNO_CHECK(abc == "abc"); },
+     "@ error in \"t\": check abc == \"abc\" failed [\"abc \" != \"abc\"]\n"},
+    {"braced_operand",
+     [] {
+         VARNO_CHECK(vec == std::vector<int>{1, 2});
+     },
+     "@ error in \"t\": check vec == std::vector<int>{1, 2} failed [{1, 2, 3} != {1, 2}]\n"},
+    {"template_arguments_with_commas", [] { VARNO_CHECK(sizeof(pair_of<char, char>) == 3); },
+     "@ error in \"t\": check sizeof(pair_of<char, char>) == 3 failed [2 != 3]\n"},
+    {"signed_and_unsigned", [] { VARNO_CHECK(three_u == 4); },
+     "@ error in \"t\": check three_u == 4 failed [3 != 4]\n"},
+    {"unprintable_operands", [] { VARNO_CHECK(opaque{1} == opaque{2}); },
+     "@ error in \"t\": check opaque{1} == opaque{2} failed [<unprintable (anonymous namespace)::opaque> != "
+     "<unprintable (anonymous namespace)::opaque>]\n"},
+    {"comparison_returning_a_predicate_result", [] { VARNO_CHECK(parity{1} == parity{2}); },
+     "@ error in \"t\": check parity{1} == parity{2} failed [parity of 1 != parity of 2]. parities 1 and "
+     "0\n"},
+    // A single value: its text where it has one of its own, nothing where false says it all.
+    {"single_bool", [] { VARNO_CHECK(one == 2 || two == 1); },
+     "@ error in \"t\": check one == 2 || two == 1 failed\n"},
+    {"single_pointer", [] { VARNO_CHECK(null_int); }, "@ error in \"t\": check null_int failed\n"},
+    {"single_value_with_text", [] { VARNO_CHECK(status{"busy"}); },
+     "@ error in \"t\": check status{\"busy\"} failed [busy]\n"},
+    {"predicate_result_keeps_its_message", [] { VARNO_CHECK(odd_result(4)); },
+     "@ error in \"t\": check odd_result(4) failed. 4 is even\n"},
+    {"and_keeps_its_short_circuit", [] { VARNO_CHECK(null_int && *null_int == 1); },
+     "@ error in \"t\": check null_int && *null_int == 1 failed\n"},
+    {"ternary", [] { VARNO_CHECK(one == 1 ? two == 1 : true); },
+     "@ error in \"t\": check one == 1 ? two == 1 : true failed\n"},
+    // FALSE at every level.
+    {"false_comparison", [] { VARNO_CHECK_FALSE(one == 1); },
+     "@ error in \"t\": check !(one == 1) failed [1 == 1]\n"},
+    {"false_warn", [] { VARNO_WARN_FALSE(vec.empty() == false); },
+     "@ warning in \"t\": condition !(vec.empty() == false) is not satisfied [0 == 0]\n"},
+    {"false_require",
+     [] {
+         VARNO_REQUIRE_FALSE(!vec.empty());
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test !(!vec.empty()) failed\n"},
+    {"false_passed", [] { VARNO_CHECK_FALSE(vec.empty()); }, "@ info: check !(vec.empty()) passed\n"},
+    {"false_predicate_result", [] { VARNO_CHECK_FALSE(same_parity(1, 3)); },
+     "@ error in \"t\": check !(same_parity(1, 3)) failed. parities 1 and 1\n"},
+    // The relations beside EQUAL at every level.
+    {"ne", [] { VARNO_CHECK_NE(one, 1); }, "@ error in \"t\": check one != 1 failed [1 == 1]\n"},
+    {"lt_warn", [] { VARNO_WARN_LT(five, three); },
+     "@ warning in \"t\": condition five < three is not satisfied [5 >= 3]\n"},
+    {"le", [] { VARNO_CHECK_LE(five, three); }, "@ error in \"t\": check five <= three failed [5 > 3]\n"},
+    {"gt", [] { VARNO_CHECK_GT(three, five); }, "@ error in \"t\": check three > five failed [3 <= 5]\n"},
+    {"ge_require",
+     [] {
+         VARNO_REQUIRE_GE(three, five);
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test three >= five failed [3 < 5]\n"},
+    {"gt_passed", [] { VARNO_CHECK_GT(five, three); }, "@ info: check five > three passed\n"},
+    {"ne_c_strings_by_characters", [] { VARNO_CHECK_NE(abc.c_str(), std::string("abc ").c_str()); },
+     "@ error in \"t\": check abc.c_str() != std::string(\"abc \").c_str() failed [\"abc \" == \"abc \"]\n"},
+    {"lt_c_strings_by_characters", [] { VARNO_CHECK_LT("b", "a"); },
+     "@ error in \"t\": check \"b\" < \"a\" failed [\"b\" >= \"a\"]\n"},
+    {"ge_signed_and_unsigned", [] { VARNO_CHECK_GE(vec.size(), 4); },
+     "@ error in \"t\": check vec.size() >= 4 failed [3 < 4]\n"},
+    // Exception checks that carry on after another exception, the message, any exception.
+    {"throw_of_another_type_goes_on",
+     [] {
+         VARNO_CHECK_THROW(throw std::logic_error("other"), std::runtime_error);
+         VARNO_CHECK(true);
+     },
+     "@ error in \"t\": exception std::runtime_error is expected, but std::logic_error \"other\" is thrown\n"
+     "@ info: check true passed\n"},
+    {"throw_of_a_non_standard_type", [] { VARNO_WARN_THROW(throws_int(), std::runtime_error); },
+     "@ warning in \"t\": exception std::runtime_error is expected, but int is thrown\n"},
+    {"throw_of_another_type_required",
+     [] {
+         VARNO_REQUIRE_THROW(throws_int(), std::runtime_error);
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": exception std::runtime_error is expected, but int is thrown\n"},
+    {"exception_of_another_type", [] { VARNO_CHECK_EXCEPTION(throws_int(), std::runtime_error, is_boom); },
+     "@ error in \"t\": exception std::runtime_error is expected, but int is thrown\n"},
+    {"throw_message_passed", [] { VARNO_CHECK_THROW_MESSAGE(throws_boom(), std::runtime_error, "boom"); },
+     "@ info: check 'exception std::runtime_error is thrown with message \"boom\"' passed\n"},
+    {"throw_message_differs",
+     [] { VARNO_CHECK_THROW_MESSAGE(throws_boom(), std::exception, std::string("bang")); },
+     "@ error in \"t\": exception std::exception is thrown with message \"boom\", not \"bang\"\n"},
+    {"throw_message_nothing_thrown", [] { VARNO_WARN_THROW_MESSAGE(returns(), std::runtime_error, "boom"); },
+     "@ warning in \"t\": exception std::runtime_error is expected\n"},
+    {"throw_message_another_type",
+     [] {
+         VARNO_REQUIRE_THROW_MESSAGE(throws_int(), std::runtime_error, "boom");
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": exception std::runtime_error is expected, but int is thrown\n"},
+    {"any_throw_passed", [] { VARNO_CHECK_ANY_THROW(throws_int()); },
+     "@ info: check 'exception thrown by throws_int()' passed\n"},
+    {"any_throw_failed", [] { VARNO_CHECK_ANY_THROW(returns()); },
+     "@ error in \"t\": no exception thrown by returns()\n"},
+    {"any_throw_warned", [] { VARNO_WARN_ANY_THROW(returns()); },
+     "@ warning in \"t\": no exception thrown by returns()\n"},
+    {"any_throw_required",
+     [] {
+         VARNO_REQUIRE_ANY_THROW(returns());
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": no exception thrown by returns()\n"},
+    // A failed requirement inside the statement ends the case; it is not the statement's exception.
+    {"require_inside_throw",
+     [] {
+         VARNO_CHECK_THROW(VARNO_REQUIRE(one == 2), std::runtime_error);
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test one == 2 failed [1 != 2]\n"},
+    {"require_inside_no_throw",
+     [] {
+         VARNO_CHECK_NO_THROW(VARNO_REQUIRE(one == 2));
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test one == 2 failed [1 != 2]\n"},
+    {"require_inside_any_throw",
+     [] {
+         VARNO_CHECK_ANY_THROW(VARNO_REQUIRE(one == 2));
+         NOT_REACHED;
+     },
+     "@ fatal error in \"t\": critical test one == 2 failed [1 != 2]\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Expressions, macro_table, ::testing::ValuesIn(expression_rows),
+                         [](::testing::TestParamInfo<macro_row> const& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(macros_test, ExceptionOfAnotherTypeIsCountedAsAFailedCheck)
+{
+    varno_test_support::run_in_test_case("t", [] {
+        VARNO_CHECK_THROW(throws_int(), std::runtime_error);
+        VARNO_WARN_THROW(throws_int(), std::runtime_error); // a failed warning is not counted
+    });
+    std::vector<std::string> const expected{"start 1", "unit_start case:t", "assertion fail",
+                                            "unit_finish case:t", "finish"};
+    EXPECT_EQ(m_observer.texts(), expected);
+}
+
+TEST_F(macros_test, DecomposedOperandsAreEvaluatedOnce)
+{
+    int n = 0;
+    auto next = [&n] { return ++n; };
+    varno_test_support::run_in_test_case("t", [&] {
+        VARNO_CHECK(next() == 100);
+        VARNO_CHECK(next());
+        VARNO_CHECK_FALSE(next() < 100);
+        VARNO_CHECK(next() == 1 && next() == 100); // the second operand is not evaluated
+        VARNO_CHECK_NE(next(), next() - 1);
+        VARNO_CHECK_LT(next(), 0);
+        VARNO_CHECK_THROW_MESSAGE(throw std::runtime_error(std::to_string(next())), std::runtime_error, "0");
+        VARNO_CHECK_ANY_THROW(next());
+    });
+    EXPECT_EQ(n, 9);
 }
 
 TEST_F(macros_test, EveryOperandIsEvaluatedOnce)
