@@ -2,6 +2,7 @@
 #ifndef VARNO_TEST_IMPL_PROGRESS_MONITOR_IPP
 #define VARNO_TEST_IMPL_PROGRESS_MONITOR_IPP
 
+#include <varno/test/utils/output_stream_guard.hpp>
 #include <varno/progress.hpp>
 #include <varno/test/progress_monitor.hpp>
 #include <varno/test/unit_test_suite.hpp>
@@ -41,6 +42,7 @@ void progress_monitor_t::test_start(counter_t test_cases_amount)
 {
     // The old bar goes first: the new one is drawn by its constructor.
     s_pm_impl().m_progress_display.reset();
+    ut_detail::output_stream_guard const guard(*s_pm_impl().m_stream);
     s_pm_impl().m_progress_display =
         std::make_unique<progress_display>(test_cases_amount, *s_pm_impl().m_stream, "\n", "", "");
 }
@@ -51,8 +53,10 @@ void progress_monitor_t::test_finish() {}
 // stars still missing are written and the line ends.
 void progress_monitor_t::test_aborted()
 {
-    if (progress_display* const bar = open_bar())
+    if (progress_display* const bar = open_bar()) {
+        ut_detail::output_stream_guard const guard(*s_pm_impl().m_stream);
         *bar += bar->expected_count() - bar->count();
+    }
 }
 
 void progress_monitor_t::test_unit_start(test_unit const&) {}
@@ -61,8 +65,10 @@ void progress_monitor_t::test_unit_finish(test_unit const& tu, unsigned long)
 {
     if (tu.p_type != tut_case)
         return;
-    if (progress_display* const bar = open_bar())
+    if (progress_display* const bar = open_bar()) {
+        ut_detail::output_stream_guard const guard(*s_pm_impl().m_stream);
         ++*bar;
+    }
 }
 
 void progress_monitor_t::test_unit_skipped(test_unit const& tu)
@@ -74,8 +80,10 @@ void progress_monitor_t::test_unit_skipped(test_unit const& tu)
     test_case_counter tcc;
     traverse_test_tree(tu, tcc);
     // Adding nothing would still draw a star.
-    if (tcc.m_count != 0)
+    if (tcc.m_count != 0) {
+        ut_detail::output_stream_guard const guard(*s_pm_impl().m_stream);
         *bar += tcc.m_count;
+    }
 }
 
 void progress_monitor_t::test_unit_aborted(test_unit const&) {}

@@ -2,6 +2,7 @@
 #ifndef VARNO_TEST_IMPL_RESULTS_REPORTER_IPP
 #define VARNO_TEST_IMPL_RESULTS_REPORTER_IPP
 
+#include <varno/test/utils/output_stream_guard.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/output/plain_report_formatter.hpp>
 #include <varno/test/output/xml_report_formatter.hpp>
@@ -187,6 +188,8 @@ void make_report(report_level l, test_unit_id id)
     // reporter's stream; the walk reads the stream from the state, so it is swapped for the
     // report's duration.
     std::ostream& target = *impl.m_output;
+    // Declared first, so that the batch reaches the stream under it too.
+    ut_detail::output_stream_guard const target_guard(target);
     batching_buffer batch(target);
     std::ostream batched(&batch);
     batched.copyfmt(target);

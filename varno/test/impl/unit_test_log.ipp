@@ -13,6 +13,7 @@
 #include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_log_formatter.hpp>
 #include <varno/test/utils/ios_state_saver.hpp>
+#include <varno/test/utils/output_stream_guard.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -65,7 +66,9 @@ struct unit_test_log_impl {
     // The lowest level any listener hears; log_nothing when there is none.
     log_level m_lowest_listener_level = log_nothing;
 
-    std::ostream& stream() { return *m_stream; }
+    // Every write of the log goes through a guard, so that what a test body did to the stream's
+    // state, exceptions or locale changes nothing in the log.
+    ut_detail::output_stream_guard stream() { return ut_detail::output_stream_guard(*m_stream); }
     unit_test_log_formatter& formatter() { return *m_log_formatter; }
 
     // Every change of m_entry_in_progress goes through here, so the fast path of passing
@@ -92,15 +95,15 @@ struct unit_test_log_impl {
     {
         if (m_entry_in_progress) {
             if (m_entry_data.m_level >= log_warnings)
-                write_context(*m_log_formatter, *m_stream);
-            m_log_formatter->log_entry_finish(*m_stream);
+                write_context(*m_log_formatter, stream());
+            m_log_formatter->log_entry_finish(stream());
         }
         set_entry_in_progress(false);
         for (entry_listener& l : m_listeners) {
             if (l.entry_in_progress) {
                 if (m_entry_data.m_level >= log_warnings)
-                    write_context(*l.formatter, *l.output);
-                l.formatter->log_entry_finish(*l.output);
+                    write_context(*l.formatter, ut_detail::output_stream_guard(*l.output));
+                l.formatter->log_entry_finish(ut_detail::output_stream_guard(*l.output));
             }
             l.entry_in_progress = false;
         }
@@ -244,7 +247,7 @@ void unit_test_log_t::test_start(counter_t test_cases_amount)
         impl.formatter().log_build_info(impl.stream());
     // The head of the log must not be lost in the stream's buffer if the program dies without
     // unwinding (a fault with system errors not caught, a kill by a time limit outside it).
-    impl.stream().flush();
+    impl.stream().get().flush();
     impl.set_entry_in_progress(false);
 }
 
@@ -252,7 +255,7 @@ void unit_test_log_t::test_finish()
 {
     unit_test_log_impl& impl = s_log_impl();
     impl.formatter().log_finish(impl.stream());
-    impl.stream().flush();
+    impl.stream().get().flush();
 }
 
 void unit_test_log_t::test_aborted()
@@ -316,7 +319,8 @@ void unit_test_log_t::exception_caught(execution_exception const& ex)
         impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
     for (entry_listener& l : impl.m_listeners)
         if (l.level <= lev)
-            l.formatter->log_exception(*l.output, impl.m_checkpoint_data, ex.what());
+            l.formatter->log_exception(ut_detail::output_stream_guard(*l.output), impl.m_checkpoint_data,
+                                       ex.what());
 }
 
 void unit_test_log_t::set_stream(std::ostream& str)
@@ -436,9 +440,10 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
             if (!l.entry_in_progress) {
                 l.entry_in_progress = true;
                 ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_entry_open);
-                l.formatter->log_entry_start(*l.output, impl.m_entry_data, entry_type_of(lev));
+                l.formatter->log_entry_start(ut_detail::output_stream_guard(*l.output), impl.m_entry_data,
+                                             entry_type_of(lev));
             }
-            l.formatter->log_entry_value(*l.output, value);
+            l.formatter->log_entry_value(ut_detail::output_stream_guard(*l.output), value);
         }
     }
     if (lev < impl.m_threshold_level || value.is_empty() || !has_entry_type(lev))

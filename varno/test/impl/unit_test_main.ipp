@@ -8,6 +8,7 @@
 #include <varno/test/results_collector.hpp>
 #include <varno/test/results_reporter.hpp>
 #include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/output_stream_guard.hpp>
 
 #include <iostream>
 #include <stdexcept>
@@ -24,6 +25,9 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
         results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
         ut_detail::flush_output_files();
 
+        // A run whose log or report could not be written is never a success.
+        if (ut_detail::report_output_failures())
+            return varno::exit_exception_failure;
         if (runtime_config::no_result_code())
             return varno::exit_success;
         return results_collector.results(framework::master_test_suite().p_id).result_code();

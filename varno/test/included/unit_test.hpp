@@ -29,6 +29,7 @@
 #include <varno/test/impl/framework.ipp>
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/output_helpers.ipp>
+#include <varno/test/impl/output_stream_guard.ipp>
 #include <varno/test/impl/output_test_stream.ipp>
 #include <varno/test/impl/plain_report_formatter.ipp>
 #include <varno/test/impl/print_log_value.ipp>
