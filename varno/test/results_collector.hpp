@@ -69,6 +69,10 @@ public:
     counter_prop p_test_cases_skipped;
     bool_prop p_aborted;
     bool_prop p_skipped;
+    // Of a test case with sections: its runs, one per section path, that passed and that failed
+    // (a failed assertion or a caught error on that run). Zero for every other unit.
+    counter_prop p_section_paths_passed;
+    counter_prop p_section_paths_failed;
 
     bool passed() const;
     int result_code() const;
@@ -91,6 +95,9 @@ public:
     void test_unit_aborted(test_unit const& tu) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
+
+    // One run of a test case's body over one of its section paths has ended.
+    void section_path_finished(test_unit const& tc, bool failed);
 
     // The record of `id`; a cleared one (reading as skipped) is created when there is none.
     test_results const& results(test_unit_id id) const;

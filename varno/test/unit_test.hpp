@@ -8,6 +8,7 @@
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/output_test_stream.hpp>
+#include <varno/test/section.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_suite.hpp>

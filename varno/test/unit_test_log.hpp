@@ -17,6 +17,7 @@ namespace varno {
 namespace unit_test {
 
 class unit_test_log_formatter;
+struct section_info;
 
 namespace log {
 
@@ -73,6 +74,11 @@ public:
     void test_unit_aborted(test_unit const&) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
+
+    // A section entered and left by the running test case; shown at the threshold of test unit
+    // events.
+    void section_start(section_info const& section);
+    void section_finish(section_info const& section);
 
     // Configuration; the first three are ignored while an entry is in progress, so the
     // destination and format never change in the middle of an entry.

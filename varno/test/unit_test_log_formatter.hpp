@@ -15,6 +15,7 @@ namespace varno {
 namespace unit_test {
 
 class test_unit;
+struct section_info;
 
 struct VARNO_TEST_DECL log_entry_data {
     log_entry_data() { clear(); }
@@ -93,6 +94,11 @@ public:
     // without it writes what it always did.
     virtual void log_entry_context(std::ostream& output, log_context_data const& context);
     virtual void log_entry_finish(std::ostream& output) = 0;
+
+    // A section of the running test case entered and left on one run of its body; written where
+    // test unit events are. A format that does not show sections need not override them.
+    virtual void section_start(std::ostream& output, section_info const& section);
+    virtual void section_finish(std::ostream& output, section_info const& section);
 };
 
 } // namespace unit_test

@@ -40,6 +40,9 @@ VARNO_TEST_DECL long detect_memory_leak();
 VARNO_TEST_DECL int random_seed();
 // "--color_output=yes|no": colour forced on or off; automatic (by the stream) when not given.
 VARNO_TEST_DECL output::colour_choice color_output();
+// "--run_section=outer/inner": only the section paths under these sections run, in every test
+// case; empty for all.
+VARNO_TEST_DECL const_string run_section();
 
 // Files that take the log and the report instead of standard output and error, and the JUnit
 // report written in addition; empty when not asked for. The JUnit file defaults to Bazel's

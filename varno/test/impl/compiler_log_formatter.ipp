@@ -8,6 +8,7 @@
 #include <varno/test/detail/build_info.hpp>
 #include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/framework.hpp>
+#include <varno/test/section.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
 
@@ -102,6 +103,17 @@ void compiler_log_formatter::log_exception(std::ostream& output, log_checkpoint_
         print_prefix(output, checkpoint_data.m_file, checkpoint_data.m_line);
         output << "last checkpoint: " << checkpoint_data.m_message;
     }
+    // The sections of the path the error happened on, as a failed check shows its context.
+    struct section_lines {
+        compiler_log_formatter& formatter;
+        std::ostream& output;
+    } lines{*this, output};
+    for_each_section_context(
+        [](log_context_data const& context, void* state) {
+            section_lines& l = *static_cast<section_lines*>(state);
+            l.formatter.log_entry_context(l.output, context);
+        },
+        &lines);
     output << std::endl;
 }
 
@@ -154,6 +166,20 @@ void compiler_log_formatter::log_entry_context(std::ostream& output, log_context
 
 void compiler_log_formatter::log_entry_finish(std::ostream& output)
 {
+    output << std::endl;
+}
+
+void compiler_log_formatter::section_start(std::ostream& output, section_info const& section)
+{
+    output << "Entering section ";
+    print_quoted(output, section.path);
+    output << std::endl;
+}
+
+void compiler_log_formatter::section_finish(std::ostream& output, section_info const& section)
+{
+    output << "Leaving section ";
+    print_quoted(output, section.path);
     output << std::endl;
 }
 

@@ -101,6 +101,9 @@ void plain_report_formatter::test_unit_report_start(test_unit const& tu, std::os
     print_stat_value(ostr, tr.p_assertions_passed, m_indent, total_assertions, "assertion", "passed");
     print_stat_value(ostr, tr.p_assertions_failed, m_indent, total_assertions, "assertion", "failed");
     print_stat_value(ostr, tr.p_expected_failures, m_indent, 0, "failure", "expected");
+    counter_t const total_paths = tr.p_section_paths_passed + tr.p_section_paths_failed;
+    print_stat_value(ostr, tr.p_section_paths_passed, m_indent, total_paths, "section path", "passed");
+    print_stat_value(ostr, tr.p_section_paths_failed, m_indent, total_paths, "section path", "failed");
     print_stat_value(ostr, tr.p_test_cases_passed, m_indent, total_tc, "test case", "passed");
     print_stat_value(ostr, tr.p_test_cases_failed, m_indent, total_tc, "test case", "failed");
     print_stat_value(ostr, tr.p_test_cases_skipped, m_indent, total_tc, "test case", "skipped");

@@ -56,6 +56,8 @@ void test_results::clear()
     p_test_cases_skipped = 0;
     p_aborted = false;
     p_skipped = true;
+    p_section_paths_passed = 0;
+    p_section_paths_failed = 0;
 }
 
 namespace {
@@ -214,6 +216,15 @@ void results_collector_t::assertion_result(bool passed)
 }
 
 void results_collector_t::exception_caught(execution_exception const&) {}
+
+void results_collector_t::section_path_finished(test_unit const& tc, bool failed)
+{
+    test_results& tr = s_rc_impl().m_results_store[tc.p_id];
+    if (failed)
+        tr.p_section_paths_failed = tr.p_section_paths_failed + 1;
+    else
+        tr.p_section_paths_passed = tr.p_section_paths_passed + 1;
+}
 
 test_results const& results_collector_t::results(test_unit_id id) const
 {

@@ -304,6 +304,24 @@ void unit_test_log_t::test_case_skipped(test_unit const& tu, const_string reason
     impl.formatter().test_case_skipped(impl.stream(), tu, reason, unix_path(file), line);
 }
 
+void unit_test_log_t::section_start(section_info const& section)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (!impl.test_unit_events_logged())
+        return;
+    impl.prepare_event();
+    impl.formatter().section_start(impl.stream(), section);
+}
+
+void unit_test_log_t::section_finish(section_info const& section)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (!impl.test_unit_events_logged())
+        return;
+    impl.prepare_event();
+    impl.formatter().section_finish(impl.stream(), section);
+}
+
 void unit_test_log_t::test_unit_aborted(test_unit const&) {}
 
 void unit_test_log_t::assertion_result(bool) {}
@@ -472,6 +490,10 @@ void unit_test_log_formatter::test_case_skipped(std::ostream& output, test_unit 
 {
     test_unit_skipped(output, tu);
 }
+
+void unit_test_log_formatter::section_start(std::ostream&, section_info const&) {}
+
+void unit_test_log_formatter::section_finish(std::ostream&, section_info const&) {}
 
 } // namespace unit_test
 } // namespace varno

@@ -4,8 +4,10 @@
 #define VARNO_TEST_IMPL_UNIT_TEST_MONITOR_IPP
 
 #include <varno/test/unit_test_monitor.hpp>
+#include <varno/test/detail/section_runs.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
+#include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 namespace varno {
@@ -17,6 +19,10 @@ namespace {
 // that one wrapping callback, made once, serves every test case without an allocation each.
 callback0<> const* s_running_body = nullptr;
 
+// Set when the body has run to its end, rather than being stopped by a failed requirement or a
+// fault: a stopped run never reached the sections written after the point where it stopped.
+bool s_body_returned = false;
+
 // Lets a body that returns nothing run under a monitor that expects an int.
 struct zero_return_wrapper {
     explicit zero_return_wrapper(callback0<> const* const& f) : m_f(f) {}
@@ -24,6 +30,7 @@ struct zero_return_wrapper {
     int operator()() const
     {
         (*m_f)();
+        s_body_returned = true;
         return 0;
     }
 
@@ -69,16 +76,31 @@ unit_test_monitor_t::error_level unit_test_monitor_t::execute_and_translate(test
     static callback0<int> const wrapped_body{zero_return_wrapper(s_running_body)};
     running_body_guard const guard(tc.test_func());
     varno::detail::set_monitored_call_name(tc.p_name.get().c_str());
-
-    try {
-        execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
-                       static_cast<int>(tc.p_timeout.get()));
-    } catch (execution_exception const& ex) {
-        framework::exception_caught(ex);
-        framework::test_unit_aborted();
-        return translate(ex.code());
-    }
-    return test_ok;
+    // The body runs once per section path (once when it has no sections), each run under the
+    // monitor of its own: a fault or a time-out ends that path only, and is reported while the
+    // path it happened on is still known. The case's level is the worst of its runs.
+    ut_detail::section_runs paths;
+    context_frame* const outer_context = ut_detail::g_innermost_context;
+    error_level worst = test_ok;
+    error_level level;
+    do {
+        level = test_ok;
+        s_body_returned = false;
+        try {
+            execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
+                           static_cast<int>(tc.p_timeout.get()));
+        } catch (execution_exception const& ex) {
+            framework::exception_caught(ex);
+            framework::test_unit_aborted();
+            level = translate(ex.code());
+        }
+        // A signal leaves the body by a jump that skips the destructors of its context frames
+        // (a section's among them): the next path must not find them on the stack.
+        ut_detail::reset_context(outer_context);
+        if (level < worst)
+            worst = level;
+    } while (paths.next_path(tc, level != test_ok, is_critical_error(level), s_body_returned));
+    return worst;
 }
 
 unit_test_monitor_t::~unit_test_monitor_t() = default;

@@ -52,6 +52,7 @@ literal_string const LOG_FILE = "VARNO_TEST_LOG_FILE";
 literal_string const REPORT_FILE = "VARNO_TEST_REPORT_FILE";
 literal_string const JUNIT_FILE = "VARNO_TEST_JUNIT_FILE";
 literal_string const SHARD = "VARNO_TEST_SHARD";
+literal_string const RUN_SECTION = "VARNO_TEST_RUN_SECTION";
 
 // How a parameter's text is checked; what it means is decided where it is stored.
 enum class value_kind {
@@ -109,6 +110,8 @@ parameter_entry const s_parameters[] = {
     {&SHARD, "--shard", value_kind::text, "I/N, 0 <= I < N",
      "0/1 (TEST_SHARD_INDEX/TEST_TOTAL_SHARDS under Bazel)",
      "runs the I-th of N shards: the selected test cases dealt round robin"},
+    {&RUN_SECTION, "--run_section", value_kind::text, "section names, '/' between nested ones", "all",
+     "runs only the section paths under these sections, in every test case run"},
 };
 
 // Arguments of ours that take no value.
@@ -133,6 +136,7 @@ std::string s_report_file;
 std::string s_junit_file;
 unsigned long s_shard_index;
 unsigned long s_shard_count;
+const_string s_run_section;
 std::string s_shard_status_file;
 bool s_help;
 
@@ -484,6 +488,7 @@ void init(int* argc, char** argv)
             s_junit_file = bazel_xml;
     }
     read_shard(param(SHARD));
+    s_run_section = param(RUN_SECTION).text;
 
     s_help = false;
     if (argc) {
@@ -589,6 +594,10 @@ int random_seed()
 output::colour_choice color_output()
 {
     return s_color_output;
+}
+const_string run_section()
+{
+    return s_run_section;
 }
 
 } // namespace runtime_config

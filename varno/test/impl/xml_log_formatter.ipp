@@ -8,6 +8,7 @@
 #include <varno/test/detail/build_info.hpp>
 #include <varno/test/detail/output_helpers.hpp>
 #include <varno/test/framework.hpp>
+#include <varno/test/section.hpp>
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
 #include <varno/test/utils/xml_printer.hpp>
@@ -23,6 +24,14 @@ namespace {
 
 // Element names of the entry types, indexed by the type.
 char const* const s_entry_tags[] = {"Info", "Message", "Warning", "Error", "FatalError"};
+
+// A line of context as a child element of the entry or caught error it belongs to.
+void print_context(std::ostream& ostr, log_context_data const& context)
+{
+    const_string const tag = context.m_kind == log_context_data::CHECKPOINT ? "LastCheckpoint" : "Context";
+    ostr << '<' << tag << " file" << attr_value() << context.m_file << " line" << attr_value()
+         << context.m_line << '>' << pcdata() << context.m_message << "</" << tag << '>';
+}
 
 } // namespace
 
@@ -82,6 +91,10 @@ void xml_log_formatter::log_exception(std::ostream& ostr, log_checkpoint_data co
         ostr << "<LastCheckpoint file" << attr_value() << checkpoint_data.m_file << " line" << attr_value()
              << checkpoint_data.m_line << '>' << pcdata() << checkpoint_data.m_message << "</LastCheckpoint>";
     }
+    // The sections of the path the error happened on, as a failed check shows its context.
+    for_each_section_context([](log_context_data const& context,
+                                void* out) { print_context(*static_cast<std::ostream*>(out), context); },
+                             &ostr);
     ostr << "</Exception>";
 }
 
@@ -108,9 +121,7 @@ void xml_log_formatter::log_entry_context(std::ostream& ostr, log_context_data c
 {
     if (m_curr_tag.is_empty())
         return;
-    const_string const tag = context.m_kind == log_context_data::CHECKPOINT ? "LastCheckpoint" : "Context";
-    ostr << '<' << tag << " file" << attr_value() << context.m_file << " line" << attr_value() << context.m_line
-         << '>' << pcdata() << context.m_message << "</" << tag << '>';
+    print_context(ostr, context);
 }
 
 void xml_log_formatter::log_entry_finish(std::ostream& ostr)
@@ -118,6 +129,17 @@ void xml_log_formatter::log_entry_finish(std::ostream& ostr)
     if (!m_curr_tag.is_empty())
         ostr << "</" << m_curr_tag << '>';
     m_curr_tag.clear();
+}
+
+void xml_log_formatter::section_start(std::ostream& ostr, section_info const& section)
+{
+    ostr << "<Section name" << attr_value() << section.name << " file" << attr_value() << section.file
+         << " line" << attr_value() << section.line << '>';
+}
+
+void xml_log_formatter::section_finish(std::ostream& ostr, section_info const&)
+{
+    ostr << "</Section>";
 }
 
 } // namespace output

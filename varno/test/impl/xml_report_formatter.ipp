@@ -41,6 +41,10 @@ void xml_report_formatter::test_unit_report_start(test_unit const& tu, std::ostr
         ostr << " test_cases_passed" << attr_value() << tr.p_test_cases_passed.get() << " test_cases_failed"
              << attr_value() << tr.p_test_cases_failed.get() << " test_cases_skipped" << attr_value()
              << tr.p_test_cases_skipped.get();
+    // Only a test case with sections has paths to count.
+    else if (tr.p_section_paths_passed + tr.p_section_paths_failed != 0)
+        ostr << " section_paths_passed" << attr_value() << tr.p_section_paths_passed.get()
+             << " section_paths_failed" << attr_value() << tr.p_section_paths_failed.get();
 
     ostr << '>';
 }

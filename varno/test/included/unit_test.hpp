@@ -40,6 +40,7 @@
 #include <varno/test/impl/results_reporter.ipp>
 #include <varno/test/impl/run_results.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
+#include <varno/test/impl/section.ipp>
 #include <varno/test/impl/signal_watch.ipp>
 #include <varno/test/impl/test_observer.ipp>
 #include <varno/test/impl/test_case_skip.ipp>

@@ -36,6 +36,9 @@ public:
     void log_entry_context(std::ostream& output, log_context_data const& context) override;
     void log_entry_finish(std::ostream& output) override;
 
+    void section_start(std::ostream& output, section_info const& section) override;
+    void section_finish(std::ostream& output, section_info const& section) override;
+
 protected:
     // Every located line goes through here, so a derived format can change the location style
     // alone.

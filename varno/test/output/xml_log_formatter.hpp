@@ -34,6 +34,9 @@ public:
     void log_entry_context(std::ostream& ostr, log_context_data const& context) override;
     void log_entry_finish(std::ostream& ostr) override;
 
+    void section_start(std::ostream& ostr, section_info const& section) override;
+    void section_finish(std::ostream& ostr, section_info const& section) override;
+
 private:
     // Element name of the entry in progress; empty when none.
     const_string m_curr_tag;

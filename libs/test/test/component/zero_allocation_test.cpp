@@ -203,9 +203,34 @@ void leaves_an_entry_in_progress()
     g_after_check = g_log_output->str();
 }
 
+// Sections from a loop over a table, inside an enclosing section: the first run finds them all,
+// each later run enters the enclosing section and one row. The names are literals, so anything
+// allocated on entering would be the library's.
+int g_section_runs = 0;
+unsigned long g_section_allocations_after_first_run = 0;
+void sections_in_a_loop()
+{
+    static char const* const names[] = {"row 0", "row 1", "row 2", "row 3",
+                                        "row 4", "row 5", "row 6", "row 7"};
+    ++g_section_runs;
+    unsigned long const before = g_allocations;
+    VARNO_SECTION("table")
+    {
+        for (char const* name : names) {
+            VARNO_SECTION(name)
+            {
+                VARNO_CHECK(name != nullptr);
+            }
+        }
+    }
+    if (g_section_runs > 1)
+        g_section_allocations_after_first_run += g_allocations - before;
+}
+
 test_case* s_contract_case = nullptr;
 test_case* s_other_case = nullptr;
 test_case* s_entry_case = nullptr;
+test_case* s_sections_case = nullptr;
 
 // Initialises the framework once, as a test program's main does; each test then runs one case
 // with its log written into a string.
@@ -253,6 +278,8 @@ test_suite* init_unit_test_suite(int, char*[])
     master->add(s_contract_case);
     master->add(s_other_case);
     master->add(s_entry_case);
+    s_sections_case = VARNO_TEST_CASE(&sections_in_a_loop);
+    master->add(s_sections_case);
     return master;
 }
 
@@ -275,6 +302,16 @@ TEST_F(zero_allocation, EveryOtherPassingCheckAllocatesNothingEither)
     framework::run(s_other_case);
     EXPECT_EQ(g_allocations_in_loop, 0u);
     EXPECT_EQ(passed(s_other_case), counter_t(100 * other_checks_per_iteration + finish_check));
+}
+
+TEST_F(zero_allocation, EnteringASectionAllocatesNothingAfterItsFirstRun)
+{
+    g_section_runs = 0;
+    g_section_allocations_after_first_run = 0;
+    framework::run(s_sections_case);
+    EXPECT_EQ(g_section_runs, 8);
+    EXPECT_EQ(g_section_allocations_after_first_run, 0u);
+    EXPECT_EQ(passed(s_sections_case), counter_t(8 + finish_check));
 }
 
 TEST_F(zero_allocation, ShownPassesLogTheirEntriesExactly)

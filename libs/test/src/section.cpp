@@ -1,0 +1,2 @@
+// Compiles sections of test cases into the library.
+#include <varno/test/impl/section.ipp>

@@ -1,0 +1,356 @@
+// Sections of a test case: the tree of sections found while the body runs, the choice of the
+// one leaf path each run takes, the section events of the log, and the path a failure names.
+#ifndef VARNO_TEST_IMPL_SECTION_IPP
+#define VARNO_TEST_IMPL_SECTION_IPP
+
+#include <varno/test/section.hpp>
+#include <varno/test/detail/section_runs.hpp>
+#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/test_tools.hpp>
+#include <varno/test/unit_test_log.hpp>
+#include <varno/test/unit_test_log_formatter.hpp>
+#include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
+#include <varno/test/utils/wrap_stringstream.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+
+namespace {
+
+std::size_t const s_no_node = static_cast<std::size_t>(-1);
+
+// The case being run now; null outside a test case, where a section simply runs once.
+section_runs* s_current_runs = nullptr;
+
+bool same_name(std::string const& stored, const_string text)
+{
+    return stored.size() == text.size() &&
+           (text.is_empty() || std::memcmp(stored.data(), text.begin(), text.size()) == 0);
+}
+
+} // namespace
+
+// The sections of one test case as found so far, and where the run in progress is among them.
+// Each run enters, at every level, the first section whose paths are not all done, and skips
+// every later sibling; so runs follow the leaf paths in declaration order. A section is known by
+// its name and line (the rows of a loop share a line, not a name). Nodes, the path text and the
+// stack of open sections keep their storage from run to run: after a section's first run,
+// entering it allocates nothing.
+class section_tracker {
+public:
+    explicit section_tracker(const_string filter)
+        : m_failed_before(0), m_leaf(s_no_node), m_run(1), m_pending_close(0), m_filter_matched(false)
+    {
+        m_nodes.emplace_back(); // the body itself
+        while (!filter.is_empty()) {
+            char const* slash = static_cast<char const*>(std::memchr(filter.begin(), '/', filter.size()));
+            char const* end = slash != nullptr ? slash : filter.end();
+            m_filter.emplace_back(filter.begin(), end);
+            filter = const_string(slash != nullptr ? slash + 1 : filter.end(), filter.end());
+        }
+    }
+
+    bool enter(const_string name, char const* file, std::size_t line, std::size_t& depth)
+    {
+        close_pending();
+        std::size_t const parent = m_open.empty() ? 0 : m_open.back().node;
+        depth = m_open.size() + 1;
+        if (depth <= m_filter.size() && m_filter[depth - 1] != name)
+            return false;
+
+        std::size_t const child = find_or_add(parent, name, file, line);
+        // Done, or a sibling has already been taken on this run.
+        if (m_nodes[child].done || m_nodes[parent].child_entered_run == m_run)
+            return false;
+        m_nodes[parent].child_entered_run = m_run;
+
+        if (!m_path.empty())
+            m_path += '/';
+        m_path.append(name.begin(), name.size());
+        m_open.push_back(open_section{child, m_path.size()});
+        m_leaf = child;
+        if (depth >= m_filter.size())
+            m_filter_matched = true;
+        unit_test_log.section_start(info_of(m_open.back()));
+        return true;
+    }
+
+    // A section left by an exception stays open until the error is logged (so a caught error is
+    // shown inside its section, as one after a signal is), or until the body goes on after it.
+    void leave(std::size_t depth, bool unwinding)
+    {
+        if (unwinding) {
+            if (m_pending_close == 0 || depth < m_pending_close)
+                m_pending_close = depth;
+            return;
+        }
+        close_pending();
+        close_from(depth);
+    }
+
+    // Ends a run: closes what a fault left open and marks the run's leaf done, the innermost
+    // section entered (sections below it not reached on this run are given up, so that every run
+    // finishes something and the runs end even when a body does not take the same way every
+    // time). Each enclosing section whose paths are now all done is done too, but only after a
+    // run that went to the end of the body: one that stopped inside the leaf (a failed
+    // requirement, an exception, a signal, a time-out) never reached the code after it, so the
+    // sections written there are still to be found by another run. Returns whether the run
+    // counts as a path of its own: it ran a section with none below it, or it failed (a run that
+    // only looks for further sections and finds none is not a path).
+    bool finish_run(bool stopped, bool failed)
+    {
+        close_from(1);
+        m_pending_close = 0;
+        std::size_t const n = m_leaf == s_no_node ? 0 : m_leaf;
+        bool const path = failed || (m_leaf != s_no_node && m_nodes[n].first_child == s_no_node);
+        m_nodes[n].done = true;
+        if (!stopped || n == 0)
+            for (std::size_t p = m_nodes[n].parent; p != s_no_node && all_children_done(p);
+                 p = m_nodes[p].parent)
+                m_nodes[p].done = true;
+        m_path.clear();
+        m_leaf = s_no_node;
+        ++m_run;
+        return path;
+    }
+
+    bool more_paths() const { return !m_nodes[0].done; }
+
+    // The depth of the run's innermost section entered; 0 before the run enters one.
+    std::size_t run_depth() const
+    {
+        std::size_t depth = 0;
+        for (std::size_t n = m_leaf; n != s_no_node && n != 0; n = m_nodes[n].parent)
+            ++depth;
+        return depth;
+    }
+
+    // The section of the run at `level` (0 the outermost), with its path.
+    section_info run_section(std::size_t level) const
+    {
+        std::size_t n = m_leaf;
+        for (std::size_t up = run_depth(); up > level + 1; --up)
+            n = m_nodes[n].parent;
+        std::size_t path_length = 0;
+        for (std::size_t p = n; p != 0; p = m_nodes[p].parent)
+            path_length += m_nodes[p].name.size() + (m_nodes[p].parent != 0 ? 1 : 0);
+        node const& sn = m_nodes[n];
+        return section_info{const_string(sn.name), const_string(m_path.data(), path_length),
+                            const_string(sn.file), sn.line};
+    }
+
+    bool filter_matched() const { return m_filter.empty() || m_filter_matched; }
+
+    // Failed assertions of the case counted when the previous run ended.
+    counter_t m_failed_before;
+
+private:
+    struct node {
+        std::string name;
+        char const* file = "";
+        std::size_t line = 0;
+        std::size_t parent = s_no_node;
+        std::size_t first_child = s_no_node;
+        std::size_t last_child = s_no_node;
+        std::size_t next_sibling = s_no_node;
+        // The child found last on the run m_cursor_run: the rows of a loop come in the same
+        // order every run, so the next one is looked for right after it.
+        std::size_t cursor = s_no_node;
+        unsigned long cursor_run = 0;
+        unsigned long child_entered_run = 0;
+        bool done = false;
+    };
+
+    struct open_section {
+        std::size_t node;
+        std::size_t path_length;
+    };
+
+    section_info info_of(open_section const& os) const
+    {
+        node const& n = m_nodes[os.node];
+        return section_info{const_string(n.name), const_string(m_path.data(), os.path_length),
+                            const_string(n.file), n.line};
+    }
+
+    std::size_t find_in(std::size_t from, std::size_t to, const_string name, std::size_t line) const
+    {
+        for (std::size_t c = from; c != to; c = m_nodes[c].next_sibling)
+            if (m_nodes[c].line == line && same_name(m_nodes[c].name, name))
+                return c;
+        return s_no_node;
+    }
+
+    std::size_t find_or_add(std::size_t parent, const_string name, char const* file, std::size_t line)
+    {
+        node const& p = m_nodes[parent];
+        std::size_t const start =
+            p.cursor_run == m_run && p.cursor != s_no_node ? m_nodes[p.cursor].next_sibling : p.first_child;
+        std::size_t found = find_in(start, s_no_node, name, line);
+        if (found == s_no_node)
+            found = find_in(p.first_child, start, name, line);
+        if (found == s_no_node) {
+            found = m_nodes.size();
+            m_nodes.emplace_back();
+            node& added = m_nodes.back();
+            added.name.assign(name.begin(), name.size());
+            added.file = file;
+            added.line = line;
+            added.parent = parent;
+            node& q = m_nodes[parent];
+            if (q.last_child == s_no_node)
+                q.first_child = found;
+            else
+                m_nodes[q.last_child].next_sibling = found;
+            q.last_child = found;
+        }
+        m_nodes[parent].cursor = found;
+        m_nodes[parent].cursor_run = m_run;
+        return found;
+    }
+
+    bool all_children_done(std::size_t parent) const
+    {
+        for (std::size_t c = m_nodes[parent].first_child; c != s_no_node; c = m_nodes[c].next_sibling)
+            if (!m_nodes[c].done)
+                return false;
+        return true;
+    }
+
+    void close_pending()
+    {
+        if (m_pending_close != 0)
+            close_from(m_pending_close);
+        m_pending_close = 0;
+    }
+
+    // Closes the open sections at `depth` and deeper, innermost first.
+    void close_from(std::size_t depth)
+    {
+        while (m_open.size() >= depth && !m_open.empty()) {
+            unit_test_log.section_finish(info_of(m_open.back()));
+            m_open.pop_back();
+        }
+    }
+
+    std::vector<node> m_nodes;
+    std::vector<open_section> m_open;
+    std::string m_path;
+    std::vector<const_string> m_filter;
+    std::size_t m_leaf;
+    unsigned long m_run;
+    std::size_t m_pending_close;
+    bool m_filter_matched;
+};
+
+section_runs::section_runs() noexcept : m_enclosing(s_current_runs)
+{
+    s_current_runs = this;
+}
+
+section_runs::~section_runs()
+{
+    s_current_runs = m_enclosing;
+}
+
+section_tracker& section_runs::tracker()
+{
+    if (m_tracker == nullptr)
+        m_tracker.reset(new section_tracker(runtime_config::run_section()));
+    return *m_tracker;
+}
+
+bool section_runs::next_path(test_case const& tc, bool faulted, bool critical, bool body_returned)
+{
+    if (m_tracker == nullptr && runtime_config::run_section().is_empty())
+        return false;
+
+    bool more = false;
+    if (m_tracker != nullptr) {
+        section_tracker& t = *m_tracker;
+        counter_t const failed_assertions = results_collector.results(tc.p_id).p_assertions_failed;
+        bool const failed = faulted || failed_assertions > t.m_failed_before;
+        t.m_failed_before = failed_assertions;
+        if (t.finish_run(!body_returned, failed))
+            results_collector.section_path_finished(tc, failed);
+        more = t.more_paths() && !critical;
+    }
+    if (!more && !critical && (m_tracker == nullptr || !m_tracker->filter_matched())) {
+        // Asked to run one path of a case that has none by that name: saying nothing would
+        // report a run of nothing as a success.
+        wrap_stringstream descr;
+        descr << "no section path matches \"" << runtime_config::run_section() << '"';
+        test_tools::tt_detail::check_impl(false, descr, __FILE__, __LINE__, test_tools::tt_detail::CHECK,
+                                          test_tools::tt_detail::CHECK_MSG, 0);
+    }
+    return more;
+}
+
+bool section_enter(const_string name, char const* file, std::size_t line, std::size_t& depth)
+{
+    if (s_current_runs == nullptr)
+        return true;
+    return s_current_runs->tracker().enter(name, file, line, depth);
+}
+
+void write_section_context(std::ostream& output, void const* state)
+{
+    std::size_t const depth = *static_cast<std::size_t const*>(state);
+    output << "section";
+    if (depth != 0 && depth <= current_section_depth())
+        output << " \"" << current_section(depth - 1).name << '"';
+}
+
+void section_leave(std::size_t depth, bool unwinding) noexcept
+{
+    if (s_current_runs == nullptr || depth == 0)
+        return;
+    try {
+        s_current_runs->tracker().leave(depth, unwinding);
+    } catch (...) {
+        // A log stream that throws must not end the program from a destructor.
+    }
+}
+
+} // namespace ut_detail
+
+std::size_t current_section_depth()
+{
+    ut_detail::section_runs* runs = ut_detail::s_current_runs;
+    if (runs == nullptr || !runs->has_tracker())
+        return 0;
+    return runs->tracker().run_depth();
+}
+
+section_info current_section(std::size_t level)
+{
+    if (level >= current_section_depth())
+        return section_info{const_string(), const_string(), const_string(), 0};
+    return ut_detail::s_current_runs->tracker().run_section(level);
+}
+
+void for_each_section_context(void (*write)(log_context_data const& context, void* state), void* state)
+{
+    std::size_t const depth = current_section_depth();
+    for (std::size_t level = 0; level < depth; ++level) {
+        section_info const section = current_section(level);
+        std::string text = "section \"";
+        text.append(section.name.begin(), section.name.size());
+        text += '"';
+        log_context_data const context{log_context_data::SCOPE, section.file, section.line,
+                                       const_string(text)};
+        write(context, state);
+    }
+}
+
+} // namespace unit_test
+} // namespace varno
+
+#endif
