@@ -8,6 +8,7 @@
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
+#include <varno/test/section.hpp>
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_log_formatter.hpp>
 #include <varno/test/unit_test_suite.hpp>
@@ -38,6 +39,17 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
+// One context line of a failure (a scope open around it, the last checkpoint), after those before.
+void append_context(std::string& text, log_context_data const& context)
+{
+    if (!text.empty())
+        text += '\n';
+    text += context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ";
+    text.append(context.m_file.begin(), context.m_file.end());
+    text += "(" + std::to_string(context.m_line) + "): ";
+    text.append(context.m_message.begin(), context.m_message.end());
+}
+
 // Collects the failure entries and caught errors of the running case from the log.
 class failure_listener : public unit_test_log_formatter {
 public:
@@ -61,8 +73,14 @@ public:
         f.kind = failure_record::error;
         f.message.assign(explanation.begin(), explanation.end());
         if (!checkpoint.m_message.empty())
-            f.context = "last checkpoint: " + checkpoint.m_file + "(" + std::to_string(checkpoint.m_line) +
-                        "): " + checkpoint.m_message;
+            append_context(f.context, log_context_data{log_context_data::CHECKPOINT, checkpoint.m_file,
+                                                       checkpoint.m_line, checkpoint.m_message});
+        // The sections of the path the error happened on.
+        for_each_section_context(
+            [](log_context_data const& context, void* text) {
+                append_context(*static_cast<std::string*>(text), context);
+            },
+            &f.context);
         m_current.failures.push_back(std::move(f));
     }
 
@@ -86,15 +104,8 @@ public:
     // Each context line of the failure (a scope open around it, the last checkpoint) goes with it.
     void log_entry_context(std::ostream&, log_context_data const& context) override
     {
-        if (!m_collecting)
-            return;
-        std::string& text = m_current.failures.back().context;
-        if (!text.empty())
-            text += '\n';
-        text += context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ";
-        text.append(context.m_file.begin(), context.m_file.end());
-        text += "(" + std::to_string(context.m_line) + "): ";
-        text.append(context.m_message.begin(), context.m_message.end());
+        if (m_collecting)
+            append_context(m_current.failures.back().context, context);
     }
 
     void log_entry_finish(std::ostream&) override { m_collecting = false; }

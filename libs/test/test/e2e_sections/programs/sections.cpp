@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // A small command-line parser: flags ("--verbose") and options with a value ("--out=file").
@@ -219,8 +221,8 @@ VARNO_AUTO_TEST_CASE(time_limit)
 {
     VARNO_SECTION("never returns")
     {
-        for (volatile bool forever = true; forever;) {
-        }
+        for (;;)
+            pause();
     }
     VARNO_SECTION("after the time-out")
     {
