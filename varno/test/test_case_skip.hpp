@@ -42,6 +42,10 @@ struct skip_request {
     std::size_t line = 0;
 };
 
+// Whether the running test case has asked to be skipped (a case with sections then runs no further
+// path).
+VARNO_TEST_DECL bool skip_requested();
+
 // Moves the pending skip into `request` and returns true, or returns false when there is none.
 VARNO_TEST_DECL bool take_skip_request(skip_request& request);
 

@@ -4,6 +4,7 @@
 #define VARNO_TEST_IMPL_SECTION_IPP
 
 #include <varno/test/section.hpp>
+#include <varno/test/test_case_skip.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/results_collector.hpp>
@@ -280,9 +281,10 @@ bool section_runs::next_path(test_case const& tc, bool faulted, bool critical, b
         t.m_failed_before = failed_assertions;
         if (t.finish_run(!body_returned, failed))
             results_collector.section_path_finished(tc, failed);
-        more = t.more_paths() && !critical;
+        // A skip ends the whole case, whichever path asked for it.
+        more = t.more_paths() && !critical && !skip_requested();
     }
-    if (!more && !critical && (m_tracker == nullptr || !m_tracker->filter_matched())) {
+    if (!more && !critical && !skip_requested() && (m_tracker == nullptr || !m_tracker->filter_matched())) {
         // Asked to run one path of a case that has none by that name: saying nothing would
         // report a run of nothing as a success.
         wrap_stringstream descr;

@@ -44,6 +44,11 @@ void skip_test_case(skip_reason_writer write, void const* state, char const* fil
     throw execution_aborted();
 }
 
+bool skip_requested()
+{
+    return s_pending_skip().requested;
+}
+
 bool take_skip_request(skip_request& request)
 {
     pending_skip& pending = s_pending_skip();

@@ -231,6 +231,26 @@ void caught_inside_the_body()
     g_trace += "]";
 }
 
+// A skip asked for on one path ends the whole case: no later path runs.
+void skips_in_the_second()
+{
+    g_trace += "[";
+    VARNO_SECTION("a")
+    {
+        g_trace += "a";
+    }
+    VARNO_SECTION("b")
+    {
+        g_trace += "b";
+        VARNO_TEST_SKIP("not here");
+    }
+    VARNO_SECTION("c")
+    {
+        g_trace += "c";
+    }
+    g_trace += "]";
+}
+
 void fails_on_one_path()
 {
     VARNO_SECTION("good")
@@ -268,6 +288,7 @@ TEST_F(SectionTest, EachRunTakesTheNextLeafPathInDeclarationOrder)
         {"the only child throws", throws_in_the_only_child, "[a1[a][b]"},
         {"a signal", signal_in_the_first, "[a[b]"},
         {"the body catches a section's exception", caught_inside_the_body, "[ac][b]"},
+        {"a section skips the case", skips_in_the_second, "[a][b"},
     };
     for (row const& r : rows_of_shapes) {
         g_trace.clear();
