@@ -32,6 +32,10 @@ VARNO_TEST_DECL void auto_register_suite_end(void const* tu_key, char const* fil
 VARNO_TEST_DECL void auto_register_expected_failures(void const* tu_key, char const* case_name,
                                                      counter_t expected_failures, char const* file,
                                                      std::size_t line) noexcept;
+// Labels of the test case `case_name` (a decorator like the two above), or of the innermost open
+// suite when `case_name` is null.
+VARNO_TEST_DECL void auto_register_labels(void const* tu_key, char const* case_name, char const* const* labels,
+                                          std::size_t count, char const* file, std::size_t line) noexcept;
 VARNO_TEST_DECL void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds,
                                            char const* file, std::size_t line) noexcept;
 
@@ -91,6 +95,14 @@ struct auto_expected_failures_registrar {
                                      std::size_t line) noexcept
     {
         auto_register_expected_failures(tu_key, case_name, n, file, line);
+    }
+};
+
+struct auto_labels_registrar {
+    auto_labels_registrar(void const* tu_key, char const* case_name, char const* const* labels, std::size_t count,
+                          char const* file, std::size_t line) noexcept
+    {
+        auto_register_labels(tu_key, case_name, labels, count, file, line);
     }
 };
 
@@ -184,6 +196,24 @@ namespace {
 #define VARNO_AUTO_TEST_CASE_TIMEOUT(test_name, seconds)                                                     \
     static ::varno::unit_test::ut_detail::auto_timeout_registrar VARNO_AUTO_JOIN(                            \
         varno_auto_timeout_, test_name)(VARNO_AUTO_TU_KEY, #test_name, (seconds), __FILE__, __LINE__);
+
+// Labels, for selecting by label (--run_test=@label), the listing and CTest's LABELS: written
+// before the test case they name, in the same suite, or inside a suite for the whole suite.
+// A label is a non-empty word without blanks and without any of , / @ * ; characters.
+//     VARNO_AUTO_TEST_CASE_LABELS(uploads, "slow", "network")
+//     VARNO_AUTO_TEST_SUITE_LABELS("database")
+#define VARNO_AUTO_TEST_CASE_LABELS(test_name, ...)                                                          \
+    static char const* const VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name)[] = {__VA_ARGS__};            \
+    static ::varno::unit_test::ut_detail::auto_labels_registrar VARNO_AUTO_JOIN(varno_auto_labels_, test_name)( \
+        VARNO_AUTO_TU_KEY, #test_name, VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name),                      \
+        sizeof(VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name)) / sizeof(char const*), __FILE__, __LINE__);
+
+#define VARNO_AUTO_TEST_SUITE_LABELS(...)                                                                    \
+    static char const* const VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)[] = {__VA_ARGS__};        \
+    static ::varno::unit_test::ut_detail::auto_labels_registrar VARNO_AUTO_JOIN(varno_auto_suite_labels_,      \
+                                                                                __LINE__)(                   \
+        VARNO_AUTO_TU_KEY, nullptr, VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__),                    \
+        sizeof(VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)) / sizeof(char const*), __FILE__, __LINE__);
 
 #endif
 

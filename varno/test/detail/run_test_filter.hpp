@@ -20,7 +20,8 @@ VARNO_TEST_DECL bool wildcard_match(const_string pattern, const_string name);
 // The value "a/b*,c" selects the units whose path of names below the master suite starts with
 // a matching "a", "b*" or with "c". Several paths are separated by ',', the names of a path by
 // '/'; empty paths (",,", a trailing '/') are ignored, and a value without any path selects
-// everything.
+// everything. A path that starts with '@' names a label instead ("@slow", "@db*"): it selects
+// every unit carrying a matching label, with everything beneath it.
 class VARNO_TEST_DECL run_test_filter {
 public:
     explicit run_test_filter(const_string value);
@@ -34,10 +35,14 @@ public:
     // How the unit whose names below the master suite are `unit_path` (outermost first) fares.
     match classify(std::vector<const_string> const& unit_path) const;
 
-    bool selects_everything() const { return m_paths.empty(); }
+    // Whether a unit carrying `label` is selected by one of the label patterns.
+    bool selects_label(const_string label) const;
+
+    bool selects_everything() const { return m_paths.empty() && m_labels.empty(); }
 
 private:
     std::vector<std::vector<std::string>> m_paths;
+    std::vector<std::string> m_labels;
 };
 
 } // namespace ut_detail

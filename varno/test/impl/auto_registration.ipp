@@ -8,6 +8,8 @@
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -25,7 +27,7 @@ namespace ut_detail {
 
 namespace {
 
-enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout, generated };
+enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout, generated, labels, suite_labels };
 
 // One declaration. Names and file names are the program's string literals, which live as long
 // as the program.
@@ -37,6 +39,7 @@ struct auto_record {
     char const* file;
     std::size_t line;
     generated_cases* cases = nullptr;
+    char const* const* labels = nullptr; // `number` of them
 };
 
 struct auto_translation_unit {
@@ -92,6 +95,8 @@ struct auto_node {
     generated_cases const* generator;
     std::size_t index;
     std::string owned_name;
+    // Its own labels; a suite's apply to everything beneath it.
+    std::vector<char const*> labels;
 
     auto_node* find(char const* member_name) const
     {
@@ -128,8 +133,50 @@ std::string member_path(open_scope const& scope, char const* name)
 
 char const* decorator_macro(record_kind kind)
 {
-    return kind == record_kind::timeout ? "VARNO_AUTO_TEST_CASE_TIMEOUT"
-                                        : "VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES";
+    return kind == record_kind::timeout  ? "VARNO_AUTO_TEST_CASE_TIMEOUT"
+           : kind == record_kind::labels ? "VARNO_AUTO_TEST_CASE_LABELS"
+                                         : "VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES";
+}
+
+// A label must survive the selection syntax, the listing and CTest's list of labels unchanged.
+bool is_valid_label(char const* label)
+{
+    if (label == nullptr || *label == '\0')
+        return false;
+    for (char const* c = label; *c != '\0'; ++c)
+        if (std::isspace(static_cast<unsigned char>(*c)) || std::strchr(",/@*;", *c) != nullptr)
+            return false;
+    return true;
+}
+
+void add_labels(auto_node& unit, auto_record const& record)
+{
+    for (std::size_t i = 0; i < record.number; ++i) {
+        char const* const label = record.labels[i];
+        if (!is_valid_label(label))
+            throw std::logic_error(location(record.file, record.line) + "\"" + (label ? label : "") +
+                                   "\" is not a label: a label is a non-empty word without blanks and without "
+                                   "any of , / @ * ;");
+        if (std::find_if(unit.labels.begin(), unit.labels.end(),
+                         [label](char const* l) { return std::strcmp(l, label) == 0; }) == unit.labels.end())
+            unit.labels.push_back(label);
+    }
+}
+
+// Applies a case decorator to the unit it names.
+void apply_decorator(auto_record const& d, auto_node& unit)
+{
+    switch (d.kind) {
+    case record_kind::timeout:
+        unit.timeout = static_cast<unsigned int>(d.number);
+        break;
+    case record_kind::labels:
+        add_labels(unit, d);
+        break;
+    default:
+        unit.expected_failures = d.number;
+        break;
+    }
 }
 
 void check_decorators_used(open_scope const& scope)
@@ -159,7 +206,7 @@ void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto
 std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
 {
     return std::unique_ptr<auto_node>(
-        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}});
+        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}, {}});
 }
 
 // The members of a generated set's suite: one test case per element, named by the set. Two
@@ -217,23 +264,43 @@ void replay(auto_translation_unit const& unit, auto_node& master)
                     ++d;
                     continue;
                 }
-                if ((*d)->kind == record_kind::timeout)
-                    test_case.timeout = static_cast<unsigned int>((*d)->number);
-                else
-                    test_case.expected_failures = (*d)->number;
+                apply_decorator(**d, test_case);
                 d = decorators.erase(d);
             }
             break;
         }
         case record_kind::expected_failures:
         case record_kind::timeout:
+        case record_kind::labels:
             scope.decorators.push_back(&record);
             break;
-        case record_kind::generated:
+        case record_kind::suite_labels:
+            if (scopes.size() == 1)
+                throw std::logic_error(location(record.file, record.line) +
+                                       "VARNO_AUTO_TEST_SUITE_LABELS(...) is not inside a test suite");
+            add_labels(*scope.suite, record);
+            break;
+        case record_kind::generated: {
             if (auto_node const* existing = scope.suite->find(record.name))
                 reject_name_in_use(scope, *existing, record, true);
-            add_generated(scope, scope.suite->add(new_node(true, record)), record);
+            auto_node& suite = scope.suite->add(new_node(true, record));
+            add_generated(scope, suite, record);
+            // Its decorators: labels for the generated suite, the others for each of its cases.
+            std::vector<auto_record const*>& decorators = scope.decorators;
+            for (auto d = decorators.begin(); d != decorators.end();) {
+                if (std::strcmp((*d)->name, record.name) != 0) {
+                    ++d;
+                    continue;
+                }
+                if ((*d)->kind == record_kind::labels)
+                    add_labels(suite, **d);
+                else
+                    for (std::unique_ptr<auto_node> const& member : suite.members)
+                        apply_decorator(**d, *member);
+                d = decorators.erase(d);
+            }
             break;
+        }
         }
     }
     if (scopes.size() > 1) {
@@ -256,6 +323,12 @@ counter_t count_test_cases(auto_node const& unit)
 
 // Removes from `suite` what the filter does not select; returns the number of test cases kept.
 // A suite that is not selected itself stays only while something beneath it is.
+bool has_selected_label(auto_node const& unit, run_test_filter const& filter)
+{
+    return std::any_of(unit.labels.begin(), unit.labels.end(),
+                       [&filter](char const* label) { return filter.selects_label(const_string(label)); });
+}
+
 counter_t select_members(auto_node& suite, run_test_filter const& filter, std::vector<const_string>& path,
                          bool& kept_any)
 {
@@ -264,7 +337,10 @@ counter_t select_members(auto_node& suite, run_test_filter const& filter, std::v
     for (std::unique_ptr<auto_node>& member : suite.members) {
         path.push_back(const_string(member->name));
         bool keep = false;
-        switch (filter.classify(path)) {
+        // A selected label selects its unit whole, as a selected path does.
+        run_test_filter::match const match =
+            has_selected_label(*member, filter) ? run_test_filter::selected : filter.classify(path);
+        switch (match) {
         case run_test_filter::selected:
             keep = true;
             count += count_test_cases(*member);
@@ -291,7 +367,10 @@ counter_t select_members(auto_node& suite, run_test_filter const& filter, std::v
 void print_members(std::ostream& os, auto_node const& suite, std::size_t depth)
 {
     for (std::unique_ptr<auto_node> const& member : suite.members) {
-        os << std::string(depth * 4, ' ') << member->name << (member->is_suite ? "/\n" : "\n");
+        os << std::string(depth * 4, ' ') << member->name << (member->is_suite ? "/" : "");
+        for (char const* label : member->labels)
+            os << " @" << label;
+        os << '\n';
         if (member->is_suite)
             print_members(os, *member, depth + 1);
     }
@@ -363,6 +442,13 @@ void auto_register_expected_failures(void const* tu_key, char const* case_name, 
                                    file, line});
 }
 
+void auto_register_labels(void const* tu_key, char const* case_name, char const* const* labels, std::size_t count,
+                          char const* file, std::size_t line) noexcept
+{
+    record_kind const kind = case_name == nullptr ? record_kind::suite_labels : record_kind::labels;
+    add_record(tu_key, auto_record{kind, case_name ? case_name : "", nullptr, count, file, line, nullptr, labels});
+}
+
 void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds, char const* file,
                            std::size_t line) noexcept
 {
@@ -381,7 +467,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     if (registry.out_of_memory)
         throw std::logic_error("out of memory while recording the auto-registered test units");
 
-    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}};
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}, {}};
     for (auto_translation_unit const& unit : registry.translation_units)
         replay(unit, master);
 

@@ -41,21 +41,30 @@ run_test_filter::run_test_filter(const_string value)
 {
     std::vector<std::string> path;
     std::string name;
+    bool is_label = false;
     auto end_name = [&] {
         if (!name.empty())
             path.push_back(name);
         name.clear();
     };
     auto end_path = [&] {
+        if (is_label) {
+            if (!name.empty())
+                m_labels.push_back(name);
+            name.clear();
+        }
         end_name();
         if (!path.empty())
             m_paths.push_back(path);
         path.clear();
+        is_label = false;
     };
     for (char c : value) {
         if (c == ',')
             end_path();
-        else if (c == '/')
+        else if (c == '@' && !is_label && path.empty() && name.empty())
+            is_label = true;
+        else if (c == '/' && !is_label)
             end_name();
         else
             name += c;
@@ -65,8 +74,9 @@ run_test_filter::run_test_filter(const_string value)
 
 run_test_filter::match run_test_filter::classify(std::vector<const_string> const& unit_path) const
 {
+    // Labels alone: nothing is selected by its path, though something beneath may carry a label.
     if (m_paths.empty())
-        return selected;
+        return m_labels.empty() ? selected : on_path;
     match result = excluded;
     for (std::vector<std::string> const& path : m_paths) {
         std::size_t common = path.size() < unit_path.size() ? path.size() : unit_path.size();
@@ -80,6 +90,14 @@ run_test_filter::match run_test_filter::classify(std::vector<const_string> const
         result = on_path;
     }
     return result;
+}
+
+bool run_test_filter::selects_label(const_string label) const
+{
+    for (std::string const& pattern : m_labels)
+        if (wildcard_match(pattern, label))
+            return true;
+    return false;
 }
 
 } // namespace ut_detail

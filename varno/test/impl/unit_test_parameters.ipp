@@ -84,7 +84,7 @@ parameter_entry const s_parameters[] = {
     {&SHOW_PROGRESS, "--show_progress", value_kind::flag, "yes, no", "no", "yes: draws a progress bar"},
     {&CATCH_SYS_ERRORS, "--catch_system_errors", value_kind::flag, "yes, no", "yes",
      "no: fault signals end the program instead of failing the test case"},
-    {&TESTS_TO_RUN, "--run_test", value_kind::text, "suite/case paths, * wildcards, ',' between paths", "all",
+    {&TESTS_TO_RUN, "--run_test", value_kind::text, "suite/case paths, * wildcards, @label, ',' between paths", "all",
      "the test units to run"},
     {&RANDOM_SEED, "--random", value_kind::seed, "0, 1 or a seed", "0",
      "1: shuffled with a time-based seed; any other number is the seed"},

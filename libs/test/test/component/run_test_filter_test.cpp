@@ -124,6 +124,35 @@ TEST(RunTestFilter, AValueWithoutAnyPathSelectsEverything)
     }
 }
 
+// A path that starts with '@' is a label pattern: it selects by label, never by name, and alone it
+// leaves every unit to be decided by its labels (on_path: something beneath may carry one).
+TEST(RunTestFilter, LabelPatternsSelectByLabelOnly)
+{
+    struct label_case {
+        char const* value;
+        char const* label;
+        bool selects_label;
+        char const* name;
+        run_test_filter::match by_path;
+    };
+    label_case const cases[] = {
+        {"@slow", "slow", true, "slow", run_test_filter::on_path},
+        {"@slow", "slower", false, "x", run_test_filter::on_path},
+        {"@sl*", "slower", true, "x", run_test_filter::on_path},
+        {"@a/b", "a/b", true, "a", run_test_filter::on_path}, // '/' is part of the label pattern
+        {"@slow,s", "slow", true, "s", run_test_filter::selected},
+        {"@slow,s", "db", false, "t", run_test_filter::excluded},
+        {"s/@x", "x", false, "s", run_test_filter::on_path}, // '@' inside a path is a character of a name
+        {"@", "", false, "x", run_test_filter::selected},    // an empty label pattern is left out
+    };
+    for (label_case const& c : cases) {
+        run_test_filter filter{const_string(c.value)};
+        EXPECT_EQ(c.selects_label, filter.selects_label(const_string(c.label))) << c.value << " / " << c.label;
+        EXPECT_EQ(c.by_path, filter.classify(path_of({c.name}))) << c.value << " / " << c.name;
+    }
+    EXPECT_FALSE(run_test_filter{const_string("@slow")}.selects_everything());
+}
+
 TEST(RunTestFilter, BlanksArePartOfNames)
 {
     run_test_filter filter{const_string(" s")};
