@@ -65,6 +65,9 @@ VARNO_TEST_DECL unsigned int shuffle_seed();
 // Flushes the files that take the log and the report, when files were asked for.
 VARNO_TEST_DECL void flush_output_files();
 
+// Ends the final report with what was asked for beyond it (the slowest test cases).
+VARNO_TEST_DECL void finish_report();
+
 // The master suite, or null before the tree is built.
 VARNO_TEST_DECL test_suite const* master_suite_or_null();
 

@@ -50,6 +50,10 @@ VARNO_TEST_DECL const_string run_section();
 VARNO_TEST_DECL std::string const& log_file();
 VARNO_TEST_DECL std::string const& report_file();
 VARNO_TEST_DECL std::string const& junit_file();
+// The file of the HTML page of the run; empty when not asked for.
+VARNO_TEST_DECL std::string const& html_report();
+// How many of the slowest test cases end the plain report; 0 for none.
+VARNO_TEST_DECL counter_t show_slowest();
 
 // The shard of the selected test cases to run: shard_index() of shard_count() (0 of 1 when the
 // run is not sharded), from "--shard=I/N" or Bazel's TEST_SHARD_INDEX and TEST_TOTAL_SHARDS.

@@ -13,7 +13,9 @@
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
+#include <varno/test/output/html_report_writer.hpp>
 #include <varno/test/output/junit_writer.hpp>
+#include <varno/test/output/slowest_cases_report.hpp>
 #include <varno/test/results_reporter.hpp>
 #include <varno/test/run_results.hpp>
 #include <varno/test/test_observer.hpp>
@@ -260,6 +262,12 @@ struct output_files {
     std::ofstream* log = nullptr;
     std::ofstream* report = nullptr;
     output::junit_writer* junit = nullptr;
+    std::ofstream* html = nullptr;
+    output::html_report_writer* html_writer = nullptr;
+    output::slowest_cases_report* slowest = nullptr;
+
+    // The outputs that are written from the run's records.
+    bool need_run_results() const { return junit || html_writer || slowest; }
 };
 
 output_files& s_output_files()
@@ -290,6 +298,16 @@ void flush_output_files()
         files.log->flush();
     if (files.report)
         files.report->flush();
+    if (files.html)
+        files.html->flush();
+}
+
+void finish_report()
+{
+    output_files& files = s_output_files();
+    // Plain text after an XML report would break its document.
+    if (files.slowest && runtime_config::report_format() == CLF)
+        files.slowest->print(files.report ? *files.report : std::cerr);
 }
 
 } // namespace ut_detail
@@ -314,6 +332,16 @@ void open_output_files()
                                    "\" could not be opened for writing");
         files.junit = junit.release();
         run_results.add_listener(*files.junit);
+    }
+    if (!runtime_config::html_report().empty() && !files.html) {
+        files.html = open_output_file(runtime_config::html_report(), "HTML report");
+        files.html->imbue(std::locale::classic());
+        files.html_writer = new output::html_report_writer(*files.html);
+        run_results.add_listener(*files.html_writer);
+    }
+    if (runtime_config::show_slowest() > 0 && !files.slowest) {
+        files.slowest = new output::slowest_cases_report(runtime_config::show_slowest());
+        run_results.add_listener(*files.slowest);
     }
 }
 
@@ -342,7 +370,7 @@ void init(int argc, char* argv[])
     register_observer(unit_test_log);
     if (runtime_config::show_progress())
         register_observer(progress_monitor);
-    if (s_output_files().junit) {
+    if (s_output_files().need_run_results()) {
         register_observer(run_results);
         run_results.listen_to_log();
     }

@@ -23,6 +23,7 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
         framework::run(INV_TEST_UNIT_ID, true);
 
         results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
+        ut_detail::finish_report();
         ut_detail::flush_output_files();
 
         // A run whose log or report could not be written is never a success.

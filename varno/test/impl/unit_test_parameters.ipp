@@ -51,6 +51,8 @@ literal_string const COLOR_OUTPUT = "VARNO_TEST_COLOR_OUTPUT";
 literal_string const LOG_FILE = "VARNO_TEST_LOG_FILE";
 literal_string const REPORT_FILE = "VARNO_TEST_REPORT_FILE";
 literal_string const JUNIT_FILE = "VARNO_TEST_JUNIT_FILE";
+literal_string const HTML_REPORT = "VARNO_TEST_HTML_REPORT";
+literal_string const SHOW_SLOWEST = "VARNO_TEST_SHOW_SLOWEST";
 literal_string const SHARD = "VARNO_TEST_SHARD";
 literal_string const RUN_SECTION = "VARNO_TEST_RUN_SECTION";
 
@@ -107,6 +109,10 @@ parameter_entry const s_parameters[] = {
      "the file the final report is written to"},
     {&JUNIT_FILE, "--junit_file", value_kind::text, "a file name", "none (XML_OUTPUT_FILE under Bazel)",
      "a JUnit XML report is also written to this file"},
+    {&HTML_REPORT, "--html_report", value_kind::text, "a file name", "none",
+     "a self-contained HTML page of the whole run is also written to this file"},
+    {&SHOW_SLOWEST, "--show_slowest", value_kind::number, "a number of test cases", "0",
+     "the plain report ends with that many of the slowest test cases and the run's wall time"},
     {&SHARD, "--shard", value_kind::text, "I/N, 0 <= I < N",
      "0/1 (TEST_SHARD_INDEX/TEST_TOTAL_SHARDS under Bazel)",
      "runs the I-th of N shards: the selected test cases dealt round robin"},
@@ -134,6 +140,8 @@ output::colour_choice s_color_output;
 std::string s_log_file;
 std::string s_report_file;
 std::string s_junit_file;
+std::string s_html_report;
+counter_t s_show_slowest;
 unsigned long s_shard_index;
 unsigned long s_shard_count;
 const_string s_run_section;
@@ -487,6 +495,9 @@ void init(int* argc, char** argv)
         if (char const* bazel_xml = std::getenv("XML_OUTPUT_FILE"))
             s_junit_file = bazel_xml;
     }
+    s_html_report = as_string(param(HTML_REPORT).text);
+    long const slowest = interpret_long(param(SHOW_SLOWEST).text);
+    s_show_slowest = slowest > 0 ? counter_t(slowest) : 0;
     read_shard(param(SHARD));
     s_run_section = param(RUN_SECTION).text;
 
@@ -529,6 +540,14 @@ std::string const& report_file()
 std::string const& junit_file()
 {
     return s_junit_file;
+}
+std::string const& html_report()
+{
+    return s_html_report;
+}
+counter_t show_slowest()
+{
+    return s_show_slowest;
 }
 unsigned long shard_index()
 {

@@ -27,6 +27,7 @@
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
+#include <varno/test/impl/html_report_writer.ipp>
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_stream_guard.ipp>
@@ -42,6 +43,7 @@
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/section.ipp>
 #include <varno/test/impl/signal_watch.ipp>
+#include <varno/test/impl/slowest_cases_report.ipp>
 #include <varno/test/impl/test_observer.ipp>
 #include <varno/test/impl/test_case_skip.ipp>
 #include <varno/test/impl/test_case_template.ipp>
