@@ -6,7 +6,8 @@ parser to check the totals, that every failed case is listed, that the filter sh
 it should, and that no name or message of the run became markup. A screenshot is left beside the
 page for a person to look at.
 
-usage: check_html_page.py --golden FILE --work DIR --exit-code N [--record] -- PROGRAM [ARG]...
+usage: check_html_page.py --golden FILE --work DIR --exit-code N -- PROGRAM [ARG]...
+With VARNO_E2E_RECORD=1 (tools/record.sh) the golden file is recorded instead.
 
 Without Chromium the check fails and says so: it never passes without having looked.
 """
@@ -51,15 +52,18 @@ TIME = r"\d+(?:\.\d+)? (?:us|ms|s)"
 
 
 def normalise(dom):
-    """Only what varies from run to run: wall times, the start time, and the order of chart rows
-    that times decide (the slowest row of each chart stays where it is)."""
+    """Only what varies from run to run: wall times, the start time, the order of chart rows that
+    times decide (the slowest row of each chart stays where it is) and the program's line
+    numbers."""
     dom = re.sub(r'data-us="\d+"', 'data-us="{{us}}"', dom)
+    # As in every golden file: a program's line numbers move with each edit of it.
+    dom = re.sub(r"(\.(?:cpp|hpp|ipp))\(\d+\)", r"\1(L)", dom)
     dom = re.sub(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC", "{{start time}}", dom)
 
     def chart(match):
         head, body = match.group(1), match.group(2)
         rows = re.findall(r"<g>.*?</g>", body, flags=re.S)
-        rows = [re.sub(r'(x|width)="\d+"', r'\1="{{n}}"', re.sub(TIME, "{{time}}", row)) for row in rows]
+        rows = [re.sub(r'\b(x|y|width)="\d+"', r'\1="{{n}}"', re.sub(TIME, "{{time}}", row)) for row in rows]
         rows = rows[:1] + sorted(rows[1:])
         return head + "\n" + "\n".join(rows) + "\n</svg>"
 
@@ -122,7 +126,6 @@ def main():
     parser.add_argument("--golden", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--exit-code", type=int, required=True)
-    parser.add_argument("--record", action="store_true")
     parser.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
@@ -158,10 +161,13 @@ def main():
 
     text = normalise(dom) + "\n---- filtered by ?filter=parsing&result=failed\n" + "\n".join(
         "%s %s" % (result, path) for path, result in shown) + "\n"
-    if args.record:
+    if os.environ.get("VARNO_E2E_RECORD") == "1":
         with open(args.golden, "w") as f:
             f.write(text)
+        print("recorded " + args.golden)
         return
+    if not os.path.exists(args.golden):
+        sys.exit("no golden file %s (record it with libs/test/test/tools/record.sh)" % args.golden)
     with open(args.golden) as f:
         golden = f.read()
     if golden != text:

@@ -18,11 +18,12 @@ function(varno_golden_program target)
 endfunction()
 
 # varno_golden_case(<test name> GOLDEN file PROGRAM target [XML_STDOUT] [XML_STDERR]
-#                   [KEEP_LINE_NUMBERS] [CHECKS run_case-option...] [ENV NAME=VALUE...]
+#                   [KEEP_LINE_NUMBERS] [TERMINAL] [CHECKS run_case-option...] [ENV NAME=VALUE...]
 #                   [ARGS arg...] [LABELS label...] [TIMEOUT seconds])
 # KEEP_LINE_NUMBERS: the case is about the program's line numbers, which are otherwise read as L.
+# TERMINAL: the program runs on a pseudo-terminal, which takes both of its streams.
 function(varno_golden_case name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "XML_STDOUT;XML_STDERR;KEEP_LINE_NUMBERS" "GOLDEN;PROGRAM;TIMEOUT"
+    cmake_parse_arguments(PARSE_ARGV 1 arg "XML_STDOUT;XML_STDERR;KEEP_LINE_NUMBERS;TERMINAL" "GOLDEN;PROGRAM;TIMEOUT"
                           "CHECKS;ENV;ARGS;LABELS")
     set(options --golden ${arg_GOLDEN} ${arg_CHECKS})
     if(arg_XML_STDOUT)
@@ -33,6 +34,9 @@ function(varno_golden_case name)
     endif()
     if(arg_KEEP_LINE_NUMBERS)
         list(APPEND options --keep-line-numbers)
+    endif()
+    if(arg_TERMINAL)
+        list(APPEND options --terminal)
     endif()
     foreach(assignment IN LISTS arg_ENV)
         list(APPEND options --env ${assignment})

@@ -16,10 +16,13 @@
 # queries whose results must match. For an output too large for a golden file, --exit-code
 # replaces the golden file and the XPath queries check the content. A program that reports a
 # changed process state (programs/process_state_guard.cpp) fails the case whatever the golden
-# file says.
+# file says. With --terminal the program runs on a pseudo-terminal (util-linux script) that takes
+# both of its streams, written as standard output with line ends as LF and every escape character
+# shown as "^[", so the colours a terminal gets are visible in the golden file. The wall times of
+# the slowest-cases section read {{time}}.
 #
 # usage: run_case.sh (--golden FILE | --exit-code N) [--xml-stdout] [--xml-stderr] [--xml-huge]
-#                    [--keep-line-numbers] [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
+#                    [--keep-line-numbers] [--terminal] [--xpath-stdout EXPR VALUE]... [--xpath-stderr EXPR VALUE]...
 #                    [--env NAME=VALUE]... -- PROGRAM [ARG]...
 set -u
 
@@ -30,6 +33,7 @@ xmllint_options=()
 xpath_checks=()
 envs=()
 keep_line_numbers=0
+terminal=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --golden) golden="$2"; shift 2 ;;
@@ -38,6 +42,7 @@ while [ $# -gt 0 ]; do
     --xml-stderr) xml_streams+=(stderr); shift ;;
     --xml-huge) xmllint_options+=(--huge); shift ;; # deeper nesting than libxml2's default 256
     --keep-line-numbers) keep_line_numbers=1; shift ;;
+    --terminal) terminal=1; shift ;;
     --xpath-stdout) xpath_checks+=(stdout "$2" "$3"); shift 3 ;;
     --xpath-stderr) xpath_checks+=(stderr "$2" "$3"); shift 3 ;;
     --env) envs+=("$2"); shift 2 ;;
@@ -63,8 +68,17 @@ if [ "$stack_limit" = unlimited ] || [ "$stack_limit" -gt 8192 ]; then
     ulimit -S -s 8192
 fi
 
-env "${clean_env[@]}" "${envs[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
-code=$?
+if [ "$terminal" = 1 ]; then
+    command -v script >/dev/null || { echo "script is missing (Debian package bsdutils)" >&2; exit 1; }
+    # script runs its command through a shell: every word is quoted for it.
+    env "${clean_env[@]}" "${envs[@]}" script -qec "$(printf '%q ' "$@")" /dev/null </dev/null |
+        sed -e 's/\r$//' -e 's/\x1b/^[/g' >"$work/stdout"
+    code=${PIPESTATUS[0]}
+    : >"$work/stderr"
+else
+    env "${clean_env[@]}" "${envs[@]}" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+    code=$?
+fi
 
 # Line numbers, in perl: a file name starts after a character that cannot be part of one, so that
 # a long run of name characters (the load cases' megabyte messages) is scanned once.
@@ -111,6 +125,8 @@ normalise() { # normalise FILE IS_XML
     sed -E \
         -e 's/; testing time: [0-9]+(ms|mks)//' \
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
+        -e 's/^(  +)[0-9]+(\.[0-9]+)? (us|ms|s)  /\1{{time}}  /' \
+        -e 's/^Total wall time: [0-9]+(\.[0-9]+)? (us|ms|s)$/Total wall time: {{time}}/' \
         -e 's/^(Platform|Compiler|STL     ): .*/\1: <build information>/' \
         -e 's/^Varno   : [0-9]+\.[0-9]+\.[0-9]+$/Varno   : <version>/' \
         -e 's/<BuildInfo platform="[^"]*" compiler="[^"]*" stl="[^"]*" varno="[0-9.]*"/<BuildInfo platform="P" compiler="C" stl="S" varno="V"/' \
