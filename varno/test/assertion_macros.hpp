@@ -242,23 +242,36 @@ void report_single_value(bool passed, tool_level tl, Value const& value, char co
     report_assertion(false, args, file, line, tl);
 }
 
-// VARNO_L(expr); `negated` for VARNO_L_FALSE(expr), which holds when expr does not.
+// The report of a decomposed comparison that did not pass the cheap way, kept out of the caller
+// (and given the outcome rather than the expression) so that its pass costs no more than
+// VARNO_L_EQUAL's.
+template <bool Negated, relation R, typename Left, typename Right>
+[[gnu::noinline]] void report_binary(tool_level tl, Left const& left, Right const& right, bool outcome,
+                                     char const* descr, char const* file, std::size_t line)
+{
+    report_comparison(Negated ? !outcome : outcome, tl, left, right, Negated ? R : negation(R), descr, file,
+                      line);
+}
+
+// The same for a comparison operator of the test program that returned a predicate_result: its
+// message goes with the report.
+template <bool Negated, relation R, typename Left, typename Right>
+void report_binary(tool_level tl, Left const& left, Right const& right, predicate_result const& outcome,
+                   char const* descr, char const* file, std::size_t line)
+{
+    predicate_result pr(Negated ? !outcome : !!outcome);
+    if (!outcome.has_empty_message())
+        pr.message() << outcome.message();
+    report_comparison(pr, tl, left, right, Negated ? R : negation(R), descr, file, line);
+}
+
+// VARNO_L(expr); `Negated` for VARNO_L_FALSE(expr), which holds when expr does not.
 template <bool Negated, typename Left, typename Right, relation R>
 inline void check_expression(tool_level tl, binary_expression<Left, Right, R> const& e, char const* descr,
                              char const* file, std::size_t line)
 {
-    bool const passed = Negated ? !e.outcome : !!e.outcome;
-    if (fast_pass(passed))
-        return;
-    relation const shown = Negated ? R : negation(R);
-    if constexpr (std::is_same<std::decay_t<decltype(e.outcome)>, predicate_result>::value) {
-        predicate_result pr(passed);
-        if (!e.outcome.has_empty_message())
-            pr.message() << e.outcome.message();
-        report_comparison(pr, tl, e.left, e.right, shown, descr, file, line);
-    } else {
-        report_comparison(passed, tl, e.left, e.right, shown, descr, file, line);
-    }
+    if (!fast_pass(Negated ? !e.outcome : !!e.outcome))
+        report_binary<Negated, R>(tl, e.left, e.right, e.outcome, descr, file, line);
 }
 
 template <bool Negated, typename Value>

@@ -5,6 +5,7 @@
   cases/<fw>_one.cpp       the same program with a single test case (the baseline)
   cases/varno_main.cpp     Varno.Test's master suite for the programs above
   compile/<fw>_100x10.cpp  100 test cases of 10 checks each, for the compile-time figures
+  compile/varno_expr_100x10.cpp  the same for Varno.Test with every equality as VARNO_CHECK(a == b)
   compile/<fw>_trivial.cpp one trivial test case, for the compile-time figure of a small file
 
 Files are rewritten only when their text changes, so that a rebuild compiles nothing anew.
@@ -29,8 +30,9 @@ HEADER = {
 class Dialect:
     """How one framework spells a test case and the three kinds of check the workloads use."""
 
-    def __init__(self, fw):
+    def __init__(self, fw, expressions=False):
         self.fw = fw
+        self.expressions = expressions  # Varno.Test's equalities as VARNO_CHECK(a == b)
 
     def case_open(self, name):
         if self.fw == "gtest":
@@ -44,6 +46,8 @@ class Dialect:
             return "EXPECT_EQ(%s, %s);" % (left, right)
         if self.fw in ("catch2", "doctest"):
             return "CHECK(%s == %s);" % (left, right)
+        if self.expressions:
+            return "VARNO_CHECK(%s == %s);" % (left, right)
         return "VARNO_CHECK_EQUAL(%s, %s);" % (left, right)
 
     def boolean(self, expr):
@@ -124,6 +128,7 @@ def main():
                          cases_file(d, 0, 1, "a single test case of one check"))
         write_if_changed(args.out / "compile" / ("%s_100x10.cpp" % fw), compile_100x10(d))
         write_if_changed(args.out / "compile" / ("%s_trivial.cpp" % fw), compile_trivial(d))
+    write_if_changed(args.out / "compile" / "varno_expr_100x10.cpp", compile_100x10(Dialect("varno", True)))
     write_if_changed(args.out / "cases" / "varno_main.cpp", varno_main())
 
 

@@ -82,6 +82,7 @@ def instruction_figures(bin_dir, callgrind, jobs):
                 jobs_list.append((row, fw, label, program, env, reps))
 
     checks("passing_int_equal", "passing_int_equal", FRAMEWORKS + ("plain",), PASSING_CHECKS)
+    checks("passing_int_expression", "passing_int_expression", ("varno",), PASSING_CHECKS)
     checks("passing_bool", "passing_bool", FRAMEWORKS + ("plain",), PASSING_CHECKS)
     checks("failing_int_equal", "failing_int_equal", FRAMEWORKS, FAILING_CHECKS)
     for fw in FRAMEWORKS:
@@ -103,6 +104,10 @@ def instruction_figures(bin_dir, callgrind, jobs):
                 figures[(row, fw)] = (value - counts[(row, fw, 1)]) / (CASES - 1)
         elif reps != 0:
             figures[(row, fw)] = (value - counts[(row, fw, 0)]) / reps
+    # The peers and the plain loop spell an equality as `a == b` already: their figures are those of
+    # the equality row.
+    for fw in PEERS + ("plain",):
+        figures[("passing_int_expression", fw)] = figures[("passing_int_equal", fw)]
     return figures
 
 
@@ -143,7 +148,10 @@ def compile_figures(paths, args, work_dir):
     for row, source, level in (("compile_O0", "100x10", "-O0"), ("compile_O2", "100x10", "-O2"),
                                ("compile_trivial", "trivial", "-O0")):
         commands = {}
-        for fw in FRAMEWORKS:
+        # Varno.Test also with its equalities written as VARNO_CHECK(a == b), timed in the same
+        # rounds; the peers' files are the same for both rows.
+        sources = FRAMEWORKS + (("varno_expr",) if source == "100x10" else ())
+        for fw in sources:
             cmd = [paths["VARNO_BENCH_CXX"], "-std=c++17", level] + includes + \
                   ["-c", str(gen / ("%s_%s.cpp" % (fw, source))), "-o", os.devnull]
             # A source that does not compile would be timed as a fast failure: refuse it instead.
@@ -151,7 +159,11 @@ def compile_figures(paths, args, work_dir):
             commands[fw] = " ".join(shlex.quote(c) for c in cmd)
         medians = hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir)
         for fw, value in medians.items():
-            figures[(row, fw)] = value
+            if fw == "varno_expr":
+                figures[(row + "_expr", "varno")] = value
+            else:
+                figures[(row, fw)] = value
+                figures[(row + "_expr", fw)] = value
     return figures
 
 
@@ -162,6 +174,9 @@ def best_peer(fig, row):
 
 ROWS = [
     ("passing_int_equal", "passing integer equality check", "instr",
+     ("≤ GoogleTest and ≤ 3× plain loop",
+      lambda f, r: f[(r, "varno")] <= f[(r, "gtest")] and f[(r, "varno")] <= 3 * f[(r, "plain")])),
+    ("passing_int_expression", "passing integer equality written VARNO_CHECK(a == b)", "instr",
      ("≤ GoogleTest and ≤ 3× plain loop",
       lambda f, r: f[(r, "varno")] <= f[(r, "gtest")] and f[(r, "varno")] <= 3 * f[(r, "plain")])),
     ("passing_bool", "passing boolean check", "instr",
@@ -175,6 +190,10 @@ ROWS = [
     ("compile_O0", "compile a file of 100 cases × 10 checks, -O0", "s",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
     ("compile_O2", "compile the same file, -O2", "s",
+     ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("compile_O0_expr", "the same file, -O0, equalities as VARNO_CHECK(a == b)", "s",
+     ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("compile_O2_expr", "the same file, -O2, equalities as VARNO_CHECK(a == b)", "s",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
     ("compile_trivial", "compile a file with one trivial test, -O0", "s",
      ("≤ 5× doctest", lambda f, r: f[(r, "varno")] <= 5 * f[(r, "doctest")])),

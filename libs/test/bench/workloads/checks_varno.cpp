@@ -1,5 +1,6 @@
-// Per-assertion workloads for Varno.Test: a passing integer equality, a passing boolean check and
-// a failing equality, each repeated as often as the driver asks.
+// Per-assertion workloads for Varno.Test: a passing integer equality (as VARNO_CHECK_EQUAL and as
+// VARNO_CHECK(a == b)), a passing boolean check and a failing equality, each repeated as often as
+// the driver asks.
 #include "bench_workload.hpp"
 
 #define VARNO_AUTO_TEST_MAIN "checks"
@@ -11,6 +12,15 @@ VARNO_AUTO_TEST_CASE(passing_int_equal)
     for (long i = 0; i < n; ++i) {
         int const v = bench::g_one;
         VARNO_CHECK_EQUAL(v, 1);
+    }
+}
+
+VARNO_AUTO_TEST_CASE(passing_int_expression)
+{
+    long const n = bench::repetitions("passing_int_expression");
+    for (long i = 0; i < n; ++i) {
+        int const v = bench::g_one;
+        VARNO_CHECK(v == 1);
     }
 }
 
