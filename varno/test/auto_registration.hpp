@@ -114,30 +114,37 @@ struct auto_timeout_registrar {
     }
 };
 
-// The body of a fixture test case: a fresh fixture for every run, destroyed after the body.
-// Whatever the constructor, the body or the destructor throws leaves here and fails the case.
-// When the body has thrown, the fixture is still destroyed before that exception goes on; an
-// exception from the destructor then is dropped rather than letting two exceptions end the
-// program.
+// The body of a fixture test case: a fresh fixture for every run; its setup() (when it has one)
+// before the body, its teardown() (when it has one) after the body, and its destructor last.
+// The teardown runs whenever the setup was called, even if the setup or the body failed, as the
+// destructor runs whenever the constructor completed; unlike a destructor it may end with a
+// failed requirement, which fails the case. The first exception of the four steps leaves here
+// and fails the case; later ones are dropped rather than letting two exceptions end the program.
 template <typename Case> void run_fixture_test_case()
 {
     alignas(Case) unsigned char storage[sizeof(Case)];
     Case* test = ::new (static_cast<void*>(storage)) Case();
-    std::exception_ptr body_failure;
+    std::exception_ptr failure;
     try {
+        Case::varno_fixture_setup(*test, 0);
         test->test_method();
     } catch (...) {
-        body_failure = std::current_exception();
+        failure = std::current_exception();
     }
-    if (!body_failure) {
-        test->~Case();
-        return;
+    try {
+        Case::varno_fixture_teardown(*test, 0);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
     try {
         test->~Case();
     } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
-    std::rethrow_exception(body_failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 namespace {
@@ -160,12 +167,28 @@ namespace {
         varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name, &test_name, __FILE__, __LINE__);         \
     static void test_name()
 
-// A test case run on a fresh Fixture, whose accessible members the body uses directly:
+// Members of the class derived from a fixture that call its setup() and teardown() when it has
+// them, public or protected (a member of the derived class may call either).
+#define VARNO_FIXTURE_HOOKS_()                                                                               \
+    template <typename T> static auto varno_fixture_setup(T& t, int)->decltype(t.setup(), void())            \
+    {                                                                                                        \
+        t.setup();                                                                                           \
+    }                                                                                                        \
+    template <typename T> static void varno_fixture_setup(T&, long) {}                                       \
+    template <typename T> static auto varno_fixture_teardown(T& t, int)->decltype(t.teardown(), void())      \
+    {                                                                                                        \
+        t.teardown();                                                                                        \
+    }                                                                                                        \
+    template <typename T> static void varno_fixture_teardown(T&, long) {}
+
+// A test case run on a fresh Fixture, whose accessible members the body uses directly; the
+// fixture's setup() and teardown(), when it has them, run before and after the body:
 // VARNO_FIXTURE_TEST_CASE(name, Fixture) { ... }
 #define VARNO_FIXTURE_TEST_CASE(test_name, fixture)                                                          \
     namespace {                                                                                              \
     struct test_name : public fixture {                                                                      \
         void test_method();                                                                                  \
+        VARNO_FIXTURE_HOOKS_()                                                                               \
     };                                                                                                       \
     }                                                                                                        \
     static ::varno::unit_test::ut_detail::auto_test_case_registrar VARNO_AUTO_JOIN(                          \
