@@ -52,12 +52,28 @@ struct arg_descriptions {
 
 // ---- VARNO_L(P)
 
+// The full paths of the commonest checks are kept out of line and cold, so that a loop of passing
+// checks keeps its registers for itself.
+#define VARNO_TEST_FULL_PATH [[gnu::cold, gnu::noinline]]
+
+// A plain truth value goes by value, so that the passing path needs no copy of it in memory.
+VARNO_TEST_FULL_PATH inline void report_pred(tool_level tl, predicate_result const& pr, char const* descr,
+                                             char const* file, std::size_t line)
+{
+    report_assertion(pr, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
+}
+VARNO_TEST_FULL_PATH inline void report_pred(tool_level tl, bool passed, char const* descr, char const* file,
+                                             std::size_t line)
+{
+    report_assertion(passed, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
+}
+
 template <typename Predicate>
 inline void check_pred(tool_level tl, Predicate const& p, char const* descr, char const* file,
                        std::size_t line)
 {
     if (!fast_pass(!!p))
-        report_assertion(as_result(p), check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
+        report_pred(tl, as_result(p), descr, file, line);
 }
 
 // ---- VARNO_L_EQUAL(L, R)
@@ -323,8 +339,9 @@ inline void check_relation(tool_level tl, Left const& left, Right const& right, 
 }
 
 template <typename Left, typename Right>
-void report_equal(bool passed, tool_level tl, Left const& left, Right const& right, char const* left_descr,
-                  char const* right_descr, char const* file, std::size_t line)
+VARNO_TEST_FULL_PATH void report_equal(bool passed, tool_level tl, Left const& left, Right const& right,
+                                       char const* left_descr, char const* right_descr, char const* file,
+                                       std::size_t line)
 {
     operand_text operands[2] = {{left_descr, {}}, {right_descr, {}}};
     check_args const args{CHECK_EQUAL, {}, operands, 2, {}};

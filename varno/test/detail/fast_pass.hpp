@@ -1,10 +1,13 @@
 // The fast path of a passing assertion: when nothing but counting can come of a pass, the
-// assertion macros add one to the running test case's counter and do nothing else.
+// assertion macros add one to the running test case's counter and do nothing else. The count is
+// one atomic increment, so passes made on any thread while the case runs are all counted.
 #ifndef VARNO_TEST_DETAIL_FAST_PASS_HPP
 #define VARNO_TEST_DETAIL_FAST_PASS_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
+
+#include <atomic>
 
 namespace varno {
 namespace unit_test {
@@ -13,8 +16,11 @@ namespace ut_detail {
 // `counter` points at the passed-assertion counter of the running test case's results record
 // (set by the results collector when the case starts, cleared when it finishes or is aborted).
 // `blockers` holds one bit per reason that a pass must take the full path: each owner sets and
-// clears only its own bit.
+// clears only its own bit. Both are changed only through the members below, with the library's
+// report lock held (report_lock.hpp), which keep `pass_counter` equal to `counter` while no
+// blocker is set and null otherwise: the one word a passing check reads.
 struct VARNO_TEST_DECL fast_pass_state {
+    std::atomic<counter_t*> pass_counter;
     counter_t* counter;
     unsigned blockers;
 
@@ -24,18 +30,41 @@ struct VARNO_TEST_DECL fast_pass_state {
         log_entry_open = 1u << 2     // test code left a log entry in progress
     };
 
-    void block(blocker b) { blockers |= b; }
-    void unblock(blocker b) { blockers &= ~unsigned(b); }
+    void block(blocker b)
+    {
+        blockers |= b;
+        publish();
+    }
+    void unblock(blocker b)
+    {
+        blockers &= ~unsigned(b);
+        publish();
+    }
+    void set_counter(counter_t* c)
+    {
+        counter = c;
+        publish();
+    }
+
+private:
+    void publish() { pass_counter.store(blockers == 0 ? counter : nullptr, std::memory_order_relaxed); }
 };
 
 VARNO_TEST_DECL extern fast_pass_state g_fast_pass;
 
 // Counts a pass the cheap way when allowed; false means the caller must take the full path.
+// The counter is only ever changed by atomic increments while a case runs (the collector's full
+// path does the same), so threads of the case may pass checks at the same time.
 inline bool fast_pass(bool passed)
 {
-    if (!passed || g_fast_pass.blockers != 0 || g_fast_pass.counter == nullptr)
+    // Marked unlikely, so that the compiler lays the caller's full path out of the way and keeps
+    // no registers busy for it in a loop of checks.
+    if (__builtin_expect(!passed, 0))
         return false;
-    ++*g_fast_pass.counter;
+    counter_t* const counter = g_fast_pass.pass_counter.load(std::memory_order_relaxed);
+    if (__builtin_expect(counter == nullptr, 0))
+        return false;
+    __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
     return true;
 }
 

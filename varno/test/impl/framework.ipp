@@ -5,6 +5,7 @@
 
 #include <varno/test/framework.hpp>
 #include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/coloured_log_formatter.hpp>
@@ -53,7 +54,7 @@ namespace unit_test {
 namespace ut_detail {
 
 // Constant-initialised, so an assertion made during anyone's static initialisation finds it valid.
-fast_pass_state g_fast_pass = {nullptr, 0u};
+fast_pass_state g_fast_pass = {{nullptr}, nullptr, 0u};
 
 } // namespace ut_detail
 
@@ -166,6 +167,8 @@ public:
         context_frame* const outer_context = ut_detail::g_innermost_context;
         unit_test_monitor_t::error_level const run_result = unit_test_monitor.execute_and_translate(tc);
         ut_detail::reset_context(outer_context);
+        // A jump out of a time-out or a fatal signal may have left this thread inside a report.
+        ut_detail::report_lock::drop_abandoned_scopes();
 
         unsigned long const elapsed = static_cast<unsigned long>(tc_timer.elapsed() * 1e6);
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
@@ -194,6 +197,7 @@ public:
     // own reasons to see passes are its blockers), and the collector sets the counter itself.
     void update_fast_pass()
     {
+        ut_detail::report_lock_guard const lock;
         bool has_collector = false, has_log = false, has_progress = false, has_run_results = false,
              foreign = false;
         for (test_observer* to : m_observers) {
@@ -213,7 +217,7 @@ public:
             ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::foreign_observers);
         // Without the collector nobody counts, so a pass must not be counted behind its back.
         if (!has_collector)
-            ut_detail::g_fast_pass.counter = nullptr;
+            ut_detail::g_fast_pass.set_counter(nullptr);
     }
 
     test_unit_id m_master_test_suite;
@@ -466,6 +470,9 @@ void run(test_unit_id id, bool continue_test)
 
     test_case_counter tcc;
     traverse_test_tree(id, tcc);
+
+    // The thread that runs the cases is where their monitor catches a failed requirement.
+    ut_detail::abort_scope const may_abort;
 
     bool const call_start_finish = !continue_test || !impl.m_test_in_progress;
     bool const was_in_progress = impl.m_test_in_progress;

@@ -1,10 +1,13 @@
 // The results collector: one results record per test unit of the run, filled as test cases run
-// and summed for each suite when it finishes.
+// and summed for each suite when it finishes. Threads of a running case report to it under the
+// report lock; the passed-assertion counter is also incremented by the fast path without it,
+// so every change of that counter is an atomic increment.
 #ifndef VARNO_TEST_IMPL_RESULTS_COLLECTOR_IPP
 #define VARNO_TEST_IMPL_RESULTS_COLLECTOR_IPP
 
 #include <varno/test/results_collector.hpp>
 #include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/detail/report_lock.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/predicate_result.hpp>
 #include <varno/test/test_tools.hpp>
@@ -68,6 +71,7 @@ struct results_collector_impl {
     // The record of the test case that started last and has not finished, so that an assertion
     // needs no lookup; null outside a case and after a nested run's case has finished.
     test_results* m_running_case = nullptr;
+    test_unit_id m_running_case_id = INV_TEST_UNIT_ID;
 };
 
 results_collector_impl& s_rc_impl()
@@ -113,8 +117,9 @@ private:
 
 void results_collector_t::test_start(counter_t)
 {
+    ut_detail::report_lock_guard const lock;
     // The records go, and with them the record the fast path may still point at.
-    ut_detail::g_fast_pass.counter = nullptr;
+    ut_detail::g_fast_pass.set_counter(nullptr);
     s_rc_impl().m_running_case = nullptr;
     s_rc_impl().m_results_store.clear();
 }
@@ -125,6 +130,7 @@ void results_collector_t::test_aborted() {}
 
 void results_collector_t::test_unit_start(test_unit const& tu)
 {
+    ut_detail::report_lock_guard const lock;
     test_results& tr = s_rc_impl().m_results_store[tu.p_id];
     tr.clear();
     tr.p_expected_failures = tu.p_expected_failures;
@@ -132,13 +138,19 @@ void results_collector_t::test_unit_start(test_unit const& tu)
 
     if (tu.p_type != tut_suite) {
         s_rc_impl().m_running_case = &tr;
-        ut_detail::g_fast_pass.counter = &tr.p_assertions_passed.value;
+        s_rc_impl().m_running_case_id = tu.p_id;
+        ut_detail::g_fast_pass.set_counter(&tr.p_assertions_passed.value);
     }
 }
 
 void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
 {
-    test_results& tr = s_rc_impl().m_results_store[tu.p_id];
+    ut_detail::report_lock_guard const lock;
+    results_collector_impl& impl = s_rc_impl();
+    // The case that finishes is nearly always the one that started last: no second lookup.
+    test_results& tr = impl.m_running_case != nullptr && impl.m_running_case_id == tu.p_id
+                           ? *impl.m_running_case
+                           : impl.m_results_store[tu.p_id];
 
     if (tu.p_type == tut_suite) {
         results_collect_helper ch(tr, tu);
@@ -158,14 +170,15 @@ void results_collector_t::test_unit_finish(test_unit const& tu, unsigned long)
                                           test_tools::tt_detail::WARN, test_tools::tt_detail::CHECK_MSG, 0);
     }
 
-    s_rc_impl().m_running_case = nullptr;
-    ut_detail::g_fast_pass.counter = nullptr;
+    impl.m_running_case = nullptr;
+    ut_detail::g_fast_pass.set_counter(nullptr);
 }
 
 void results_collector_t::test_unit_skipped(test_unit const& tu)
 {
     if (tu.p_type != tut_suite)
         return;
+    ut_detail::report_lock_guard const lock;
 
     test_case_counter tcc;
     traverse_test_tree(tu, tcc);
@@ -185,12 +198,14 @@ void results_collector_t::test_case_skipped(test_unit const& tu, const_string, c
 
 void results_collector_t::test_unit_aborted(test_unit const& tu)
 {
+    ut_detail::report_lock_guard const lock;
     s_rc_impl().m_results_store[tu.p_id].p_aborted = true;
-    ut_detail::g_fast_pass.counter = nullptr;
+    ut_detail::g_fast_pass.set_counter(nullptr);
 }
 
 void results_collector_t::assertion_result(bool passed)
 {
+    ut_detail::report_lock_guard const lock;
     results_collector_impl& impl = s_rc_impl();
     test_results* running = impl.m_running_case;
     if (running == nullptr) {
@@ -207,7 +222,8 @@ void results_collector_t::assertion_result(bool passed)
     }
     test_results& tr = *running;
     if (passed) {
-        tr.p_assertions_passed = tr.p_assertions_passed + 1;
+        // The fast path may count into the same record from another thread at the same time.
+        __atomic_fetch_add(&tr.p_assertions_passed.value, 1, __ATOMIC_RELAXED);
         return;
     }
     tr.p_assertions_failed = tr.p_assertions_failed + 1;
@@ -226,6 +242,8 @@ void results_collector_t::section_path_finished(test_unit const& tc, bool failed
         tr.p_section_paths_passed = tr.p_section_paths_passed + 1;
 }
 
+// Not under the report lock: the store grows only on the thread that runs the cases (threads of
+// a case look up the record their case already has), and records are read after their unit.
 test_results const& results_collector_t::results(test_unit_id id) const
 {
     return s_rc_impl().m_results_store[id];

@@ -1,11 +1,14 @@
 // The assertion engine: turns one check's outcome into an observer notification, a log entry
-// worded by its level and kind, and for a failed requirement the end of the test case.
+// worded by its level and kind, and for a failed requirement the end of the test case. A check
+// is reported under the report lock, so checks of several threads are counted and logged one
+// at a time.
 #ifndef VARNO_TEST_IMPL_TEST_TOOLS_IPP
 #define VARNO_TEST_IMPL_TEST_TOOLS_IPP
 
 #include <varno/test/test_tools.hpp>
 
 #include <varno/test/detail/log_level.hpp>
+#include <varno/test/detail/report_lock.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_log.hpp>
@@ -305,6 +308,7 @@ template <typename ArgsOf>
 bool report_check(predicate_result const& pr, description const& descr, const_string file_name,
                   std::size_t line_num, tool_level tl, check_type ct, ArgsOf const& args_of)
 {
+    unit_test::ut_detail::report_lock_guard const lock;
     if (pr.p_predicate_value)
         tl = PASS;
 
@@ -326,10 +330,18 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
     return tl == REQUIRE;
 }
 
-[[noreturn]] void abort_test_case()
+// The test case is aborted whatever thread failed. Only where a catcher is known to wait does
+// the abort also end the function: on the thread that runs the case, inside a test thread body,
+// and outside any test case. Thrown on another thread it would end the process, so there the
+// check returns and the thread goes on.
+void abort_test_case()
 {
-    unit_test::framework::test_unit_aborted();
-    throw execution_aborted();
+    {
+        unit_test::ut_detail::report_lock_guard const lock;
+        unit_test::framework::test_unit_aborted();
+    }
+    if (unit_test::ut_detail::thread_may_abort() || unit_test::ut_detail::running_test_case() == nullptr)
+        throw execution_aborted();
 }
 
 } // namespace

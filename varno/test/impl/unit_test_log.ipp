@@ -1,11 +1,14 @@
 // The log core: filters test events and log entries by the threshold level and hands what
 // passes to the current formatter, keeping the entry state machine and the last checkpoint.
+// Test code may write from several threads: every operation runs under the report lock, and an
+// entry keeps the lock to its thread from its start to its end, so entries are written whole.
 #ifndef VARNO_TEST_IMPL_UNIT_TEST_LOG_IPP
 #define VARNO_TEST_IMPL_UNIT_TEST_LOG_IPP
 
 #include <varno/test/unit_test_log.hpp>
 
 #include <varno/test/detail/fast_pass.hpp>
+#include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
@@ -16,6 +19,7 @@
 #include <varno/test/utils/output_stream_guard.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -57,7 +61,8 @@ struct unit_test_log_impl {
 
     std::ostream* m_stream;
     std::unique_ptr<ios_state_saver> m_stream_state_saver;
-    log_level m_threshold_level;
+    // Atomic so that the run loop's events may test it without taking the lock.
+    std::atomic<log_level> m_threshold_level;
     std::unique_ptr<unit_test_log_formatter> m_log_formatter;
     bool m_entry_in_progress;
     log_entry_data m_entry_data;
@@ -65,6 +70,7 @@ struct unit_test_log_impl {
     std::vector<entry_listener> m_listeners;
     // The lowest level any listener hears; log_nothing when there is none.
     log_level m_lowest_listener_level = log_nothing;
+    std::atomic<bool> m_checkpoint_set{false};
 
     // Every write of the log goes through a guard, so that what a test body did to the stream's
     // state, exceptions or locale changes nothing in the log.
@@ -75,6 +81,8 @@ struct unit_test_log_impl {
     // assertions knows when a check must take the full path to end a dangling entry.
     void set_entry_in_progress(bool in_progress)
     {
+        if (in_progress)
+            ut_detail::report_lock::hold_for_entry();
         m_entry_in_progress = in_progress;
         if (in_progress)
             ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_entry_open);
@@ -84,13 +92,14 @@ struct unit_test_log_impl {
 
     void set_threshold(log_level lev)
     {
-        m_threshold_level = lev;
+        m_threshold_level.store(lev, std::memory_order_relaxed);
         if (lev <= log_successful_tests)
             ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_shows_passes);
         else
             ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::log_shows_passes);
     }
 
+    // Ends the entry of this thread, if any, and gives up the entry's hold of the lock.
     void finish_entry()
     {
         if (m_entry_in_progress) {
@@ -107,6 +116,7 @@ struct unit_test_log_impl {
             }
             l.entry_in_progress = false;
         }
+        ut_detail::report_lock::release_entry_hold();
     }
 
     void update_lowest_listener_level()
@@ -152,6 +162,15 @@ struct unit_test_log_impl {
         return std::move(text).str();
     }
 
+    // From an entry's begin (or its level) to its end, no other thread may write.
+    void begin_entry()
+    {
+        finish_entry();
+        ut_detail::report_lock::hold_for_entry();
+    }
+
+    log_level threshold() const { return m_threshold_level.load(std::memory_order_relaxed); }
+
     // Before a test-unit event or a caught error is written: the same protection as an entry's
     // begin gives, since test code may have changed the stream's format since the last entry.
     void prepare_event()
@@ -160,7 +179,7 @@ struct unit_test_log_impl {
         m_stream_state_saver->restore();
     }
 
-    bool test_unit_events_logged() const { return m_threshold_level <= log_test_suites; }
+    bool test_unit_events_logged() const { return threshold() <= log_test_suites; }
 };
 
 unit_test_log_impl& s_log_impl()
@@ -241,6 +260,7 @@ unit_test_log_t::~unit_test_log_t() = default;
 
 void unit_test_log_t::test_start(counter_t test_cases_amount)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     impl.formatter().log_start(impl.stream(), test_cases_amount);
     if (runtime_config::show_build_info())
@@ -249,10 +269,12 @@ void unit_test_log_t::test_start(counter_t test_cases_amount)
     // unwinding (a fault with system errors not caught, a kill by a time limit outside it).
     impl.stream().get().flush();
     impl.set_entry_in_progress(false);
+    ut_detail::report_lock::release_entry_hold();
 }
 
 void unit_test_log_t::test_finish()
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     impl.formatter().log_finish(impl.stream());
     impl.stream().get().flush();
@@ -260,6 +282,7 @@ void unit_test_log_t::test_finish()
 
 void unit_test_log_t::test_aborted()
 {
+    ut_detail::report_lock_guard const lock;
     *this << log::begin() << log::file(__FILE__) << log::line(__LINE__) << log_messages
           << const_string("Test is aborted") << log::end();
 }
@@ -269,6 +292,7 @@ void unit_test_log_t::test_unit_start(test_unit const& tu)
     unit_test_log_impl& impl = s_log_impl();
     if (!impl.test_unit_events_logged())
         return;
+    ut_detail::report_lock_guard const lock;
     impl.prepare_event();
     impl.formatter().test_unit_start(impl.stream(), tu);
 }
@@ -277,10 +301,15 @@ void unit_test_log_t::test_unit_finish(test_unit const& tu, unsigned long elapse
 {
     unit_test_log_impl& impl = s_log_impl();
     // Cleared whatever the threshold: a later unit's error must never be reported with this
-    // unit's checkpoint.
-    impl.m_checkpoint_data.clear();
+    // unit's checkpoint. The flag spares the lock at the end of every unit that set none.
+    if (impl.m_checkpoint_set.load(std::memory_order_relaxed)) {
+        ut_detail::report_lock_guard const lock;
+        impl.m_checkpoint_data.clear();
+        impl.m_checkpoint_set.store(false, std::memory_order_relaxed);
+    }
     if (!impl.test_unit_events_logged())
         return;
+    ut_detail::report_lock_guard const lock;
     impl.prepare_event();
     impl.formatter().test_unit_finish(impl.stream(), tu, elapsed);
 }
@@ -290,6 +319,7 @@ void unit_test_log_t::test_unit_skipped(test_unit const& tu)
     unit_test_log_impl& impl = s_log_impl();
     if (!impl.test_unit_events_logged())
         return;
+    ut_detail::report_lock_guard const lock;
     impl.prepare_event();
     impl.formatter().test_unit_skipped(impl.stream(), tu);
 }
@@ -330,10 +360,11 @@ void unit_test_log_t::exception_caught(execution_exception const& ex)
 {
     unit_test_log_impl& impl = s_log_impl();
     log_level const lev = exception_level(ex.code());
-    if (impl.m_threshold_level > lev && impl.m_lowest_listener_level > lev)
+    if (impl.threshold() > lev && impl.m_lowest_listener_level > lev)
         return;
+    ut_detail::report_lock_guard const lock;
     impl.prepare_event();
-    if (impl.m_threshold_level <= lev)
+    if (impl.threshold() <= lev)
         impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
     for (entry_listener& l : impl.m_listeners)
         if (l.level <= lev)
@@ -343,6 +374,7 @@ void unit_test_log_t::exception_caught(execution_exception const& ex)
 
 void unit_test_log_t::set_stream(std::ostream& str)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     if (impl.m_entry_in_progress)
         return;
@@ -353,6 +385,7 @@ void unit_test_log_t::set_stream(std::ostream& str)
 
 void unit_test_log_t::set_threshold_level(log_level lev)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     if (impl.m_entry_in_progress || lev == invalid_log_level)
         return;
@@ -361,6 +394,7 @@ void unit_test_log_t::set_threshold_level(log_level lev)
 
 void unit_test_log_t::set_format(output_format log_format)
 {
+    ut_detail::report_lock_guard const lock;
     if (s_log_impl().m_entry_in_progress)
         return;
     if (log_format == CLF)
@@ -374,18 +408,20 @@ void unit_test_log_t::set_formatter(unit_test_log_formatter* the_formatter)
     // Without a formatter the next event would have nowhere to go; a null one changes nothing.
     if (the_formatter == nullptr)
         return;
+    ut_detail::report_lock_guard const lock;
     s_log_impl().m_log_formatter.reset(the_formatter);
 }
 
 bool unit_test_log_t::will_log(log_level lev) const
 {
     unit_test_log_impl const& impl = s_log_impl();
-    return (lev >= impl.m_threshold_level || lev >= impl.m_lowest_listener_level) && has_entry_type(lev);
+    return (lev >= impl.threshold() || lev >= impl.m_lowest_listener_level) && has_entry_type(lev);
 }
 
 void unit_test_log_t::add_entry_listener(unit_test_log_formatter& listener, std::ostream& output,
                                          log_level level)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     for (entry_listener const& l : impl.m_listeners)
         if (l.formatter == &listener)
@@ -396,6 +432,7 @@ void unit_test_log_t::add_entry_listener(unit_test_log_formatter& listener, std:
 
 void unit_test_log_t::remove_entry_listener(unit_test_log_formatter& listener)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     impl.m_listeners.erase(std::remove_if(impl.m_listeners.begin(), impl.m_listeners.end(),
                                           [&](entry_listener const& l) { return l.formatter == &listener; }),
@@ -405,8 +442,9 @@ void unit_test_log_t::remove_entry_listener(unit_test_log_formatter& listener)
 
 unit_test_log_t& unit_test_log_t::operator<<(log::begin const&)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
-    impl.finish_entry();
+    impl.begin_entry();
     impl.m_stream_state_saver->restore();
     impl.m_entry_data.clear();
     return *this;
@@ -414,12 +452,14 @@ unit_test_log_t& unit_test_log_t::operator<<(log::begin const&)
 
 unit_test_log_t& unit_test_log_t::operator<<(log::end const&)
 {
+    ut_detail::report_lock_guard const lock;
     s_log_impl().finish_entry();
     return *this;
 }
 
 unit_test_log_t& unit_test_log_t::operator<<(log::file const& f)
 {
+    ut_detail::report_lock_guard const lock;
     std::string& file = s_log_impl().m_entry_data.m_file;
     file.assign(f.m_file_name.begin(), f.m_file_name.end());
     std::transform(file.begin(), file.end(), file.begin(), set_unix_slash);
@@ -428,27 +468,34 @@ unit_test_log_t& unit_test_log_t::operator<<(log::file const& f)
 
 unit_test_log_t& unit_test_log_t::operator<<(log::line const& l)
 {
+    ut_detail::report_lock_guard const lock;
     s_log_impl().m_entry_data.m_line = l.m_line_num;
     return *this;
 }
 
 unit_test_log_t& unit_test_log_t::operator<<(log::checkpoint const& cp)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     impl.m_checkpoint_data.m_file = impl.m_entry_data.m_file;
     impl.m_checkpoint_data.m_line = impl.m_entry_data.m_line;
     impl.m_checkpoint_data.m_message.assign(cp.m_message.begin(), cp.m_message.end());
+    impl.m_checkpoint_set.store(true, std::memory_order_relaxed);
     return *this;
 }
 
 unit_test_log_t& unit_test_log_t::operator<<(log_level l)
 {
+    ut_detail::report_lock_guard const lock;
+    // The level opens the entry for this thread: what follows until its end is this thread's.
+    ut_detail::report_lock::hold_for_entry();
     s_log_impl().m_entry_data.m_level = l;
     return *this;
 }
 
 unit_test_log_t& unit_test_log_t::operator<<(const_string value)
 {
+    ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
     log_level const lev = impl.m_entry_data.m_level;
     if (lev >= impl.m_lowest_listener_level && !value.is_empty() && has_entry_type(lev)) {
@@ -464,7 +511,7 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
             l.formatter->log_entry_value(ut_detail::output_stream_guard(*l.output), value);
         }
     }
-    if (lev < impl.m_threshold_level || value.is_empty() || !has_entry_type(lev))
+    if (lev < impl.threshold() || value.is_empty() || !has_entry_type(lev))
         return *this;
 
     if (!impl.m_entry_in_progress) {
