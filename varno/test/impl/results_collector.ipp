@@ -106,11 +106,28 @@ public:
     {
         if (ts.p_id == m_ts.p_id)
             return true;
-        m_tr += results_collector.results(ts.p_id);
+        m_tr += member_suite_record(ts);
         return false;
     }
 
 private:
+    // The record of a nested suite. A suite that has none was never reached: a critical error
+    // ended the run before it. Its test cases did not run, so they count as skipped, as those of
+    // a suite skipped for a dependency do; otherwise the totals would not add up to the cases
+    // the run announced.
+    static test_results const& member_suite_record(test_suite const& ts)
+    {
+        std::map<test_unit_id, test_results>& store = s_rc_impl().m_results_store;
+        auto const found = store.find(ts.p_id);
+        if (found != store.end())
+            return found->second;
+        test_case_counter tcc;
+        traverse_test_tree(ts, tcc);
+        test_results& tr = store[ts.p_id];
+        tr.p_test_cases_skipped = tcc.m_count;
+        return tr;
+    }
+
     test_results& m_tr;
     test_unit const& m_ts;
 };

@@ -2,6 +2,7 @@
 // expected failures, aborts and skips, result codes, and the fast path of passing assertions.
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/log_level.hpp>
+#include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/predicate_result.hpp>
 #include <varno/test/results_collector.hpp>
@@ -154,7 +155,7 @@ TEST_F(ResultsCollectorTest, FewerFailuresThanExpectedPassWithAWarningThatIsNotC
     EXPECT_EQ(record_of(tc), "assertions 0/1 expected 2 cases 0/0/0 code 0 passed");
     EXPECT_EQ(record_of(ts), "assertions 0/1 expected 2 cases 1/0/0 code 0 passed");
     EXPECT_EQ(without_line_numbers(log), "varno/test/impl/results_collector.ipp(N): warning in \"t\": "
-                          "Test case has less failures then expected\n");
+                                         "Test case has less failures then expected\n");
 }
 
 TEST_F(ResultsCollectorTest, ExpectedFailuresDecideBetweenPassAndFail)
@@ -210,6 +211,23 @@ TEST_F(ResultsCollectorTest, ASkippedSuiteCountsEveryCaseBeneathAsSkipped)
 
     EXPECT_EQ(record_of(skipped), "assertions 0/0 expected 0 cases 0/0/3 skipped code 201");
     EXPECT_EQ(record_of(root), "assertions 1/1 expected 0 cases 0/1/3 code 201");
+}
+
+// A critical error ends the run in its first case: every case not reached counts as skipped,
+// those of the same suite, of a later suite and of a suite nested in that one alike, so the
+// totals add up to the cases the run announced.
+TEST_F(ResultsCollectorTest, ACriticalErrorLeavesEveryCaseNotReachedSkipped)
+{
+    vut::test_case* crashes = make_case("crashes", 1, 0, [] {
+        throw varno::execution_exception(varno::execution_exception::system_fatal_error, "fatal");
+    });
+    vut::test_suite* later =
+        make_suite("later", {make_case("a", 1, 0), make_suite("deeper", {make_case("b", 1, 0)})});
+    vut::test_suite* root = make_suite("root", {crashes, make_case("next", 1, 0), later});
+    fw::run(root);
+
+    EXPECT_EQ(record_of(later), "assertions 0/0 expected 0 cases 0/0/2 skipped code 201");
+    EXPECT_EQ(record_of(root), "assertions 2/0 expected 0 cases 0/1/3 code 200");
 }
 
 TEST_F(ResultsCollectorTest, ASkippedCaseHasNoRecordAndItsSuiteCountsItSkipped)

@@ -1,0 +1,165 @@
+// Test cases whose checks, messages and checkpoints come from several threads at once: plain
+// std::threads and test_threads, passing and failing, requirements that fail off the case's own
+// thread and exceptions that escape a thread body. Every thread of one case makes the same
+// check, so the log lines are equal whatever order the threads take, and a line spliced from two
+// entries would show as a line of its own.
+#define VARNO_AUTO_TEST_MAIN "threads"
+#include <varno/test/test_thread.hpp>
+#include <varno/test/unit_test.hpp>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+unsigned const s_threads = 8;
+
+// The number of checks per thread, from the environment so that the sanitizer job can ask for
+// fewer.
+unsigned long checks_per_thread(unsigned long fallback)
+{
+    char const* text = std::getenv("RELIABILITY_CHECKS");
+    return text ? std::strtoul(text, nullptr, 10) : fallback;
+}
+
+int volatile s_one = 1;
+
+// Runs `body` on s_threads plain std::threads at once and joins them.
+template <typename Body> void on_std_threads(Body body)
+{
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < s_threads; ++t)
+        threads.emplace_back(body);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace
+
+VARNO_AUTO_TEST_SUITE(counting)
+
+// Every pass of every thread is counted: 8 threads x 100,000, and the case's own end check.
+VARNO_AUTO_TEST_CASE(passing_on_std_threads)
+{
+    unsigned long const n = checks_per_thread(100000);
+    on_std_threads([n] {
+        for (unsigned long i = 0; i < n; ++i)
+            VARNO_CHECK_EQUAL(s_one, 1);
+    });
+}
+
+// The case's own thread checks while its threads do.
+VARNO_AUTO_TEST_CASE(passing_on_the_case_thread_too)
+{
+    unsigned long const n = checks_per_thread(100000);
+    std::vector<varno::unit_test::test_thread> threads;
+    for (unsigned t = 0; t < s_threads; ++t)
+        threads.emplace_back([n] {
+            for (unsigned long i = 0; i < n; ++i)
+                VARNO_CHECK(s_one == 1);
+        });
+    for (unsigned long i = 0; i < n; ++i)
+        VARNO_CHECK(s_one == 1);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+VARNO_AUTO_TEST_SUITE(logging)
+
+// Failed checks of all threads, each entry whole.
+VARNO_AUTO_TEST_CASE(failing_on_std_threads)
+{
+    unsigned long const n = checks_per_thread(100000) / 500;
+    on_std_threads([n] {
+        for (unsigned long i = 0; i < n; ++i)
+            VARNO_CHECK_EQUAL(s_one, 2);
+    });
+}
+
+// Messages, warnings and passes (the last shown at the log level "success", when the log sees
+// every pass) from all threads, one kind per case.
+VARNO_AUTO_TEST_CASE(messages_on_std_threads)
+{
+    unsigned long const n = checks_per_thread(100000) / 500;
+    on_std_threads([n] {
+        for (unsigned long i = 0; i < n; ++i)
+            VARNO_MESSAGE("a message from a thread");
+    });
+}
+
+VARNO_AUTO_TEST_CASE(warnings_on_std_threads)
+{
+    unsigned long const n = checks_per_thread(100000) / 500;
+    on_std_threads([n] {
+        for (unsigned long i = 0; i < n; ++i)
+            VARNO_WARN(s_one == 2);
+    });
+}
+
+VARNO_AUTO_TEST_CASE(passes_on_std_threads)
+{
+    unsigned long const n = checks_per_thread(100000) / 500;
+    on_std_threads([n] {
+        for (unsigned long i = 0; i < n; ++i)
+            VARNO_CHECK(s_one == 1);
+    });
+}
+
+// A checkpoint set on another thread is the case's last checkpoint.
+VARNO_AUTO_TEST_CASE(checkpoint_from_a_thread)
+{
+    std::thread([] { VARNO_CHECKPOINT("set on a thread"); }).join();
+    throw std::runtime_error("thrown after the thread's checkpoint");
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+VARNO_AUTO_TEST_SUITE(aborting)
+
+// A failed requirement in a test_thread ends that thread's body; the case fails and goes on.
+VARNO_AUTO_TEST_CASE(require_in_test_thread)
+{
+    varno::unit_test::test_thread([] {
+        VARNO_REQUIRE_EQUAL(s_one, 2);
+        VARNO_ERROR("not reached: the body ended at the failed requirement");
+    }).join();
+    VARNO_CHECK_MESSAGE(true, "the case's own thread goes on");
+}
+
+// The same through run_thread_body on a plain std::thread, from all threads at once.
+VARNO_AUTO_TEST_CASE(require_in_run_thread_body)
+{
+    on_std_threads([] {
+        varno::unit_test::run_thread_body([] {
+            VARNO_REQUIRE(s_one == 2);
+            VARNO_ERROR("not reached: the body ended at the failed requirement");
+        });
+    });
+}
+
+// On a plain std::thread nothing can catch the abort: the failure is reported, the case fails,
+// and the thread goes on after the check instead of ending the program.
+VARNO_AUTO_TEST_CASE(require_on_a_plain_std_thread)
+{
+    std::thread([] {
+        VARNO_REQUIRE(s_one == 2);
+        VARNO_CHECK_MESSAGE(s_one == 1, "the thread went on");
+    }).join();
+}
+
+// An exception that escapes a thread body is an error of the case, not the end of the program.
+VARNO_AUTO_TEST_CASE(exception_escapes_a_thread_body)
+{
+    varno::unit_test::test_thread([] { throw std::logic_error("thrown on a test thread"); }).join();
+    varno::unit_test::test_thread([] { throw 42; }).join();
+}
+
+// The run went on after every case above.
+VARNO_AUTO_TEST_CASE(run_goes_on)
+{
+    VARNO_CHECK(s_one == 1);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
