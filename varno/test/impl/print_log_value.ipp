@@ -330,7 +330,9 @@ struct shared_value_stream {
 
 shared_value_stream& s_value_stream()
 {
-    static shared_value_stream the_stream;
+    // One per thread: the threads of a test case compose the values of their failed checks at
+    // the same time.
+    static thread_local shared_value_stream the_stream;
     return the_stream;
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace varno::unit_test;
@@ -688,4 +689,38 @@ TEST_F(LogEntryListener, MakesFailuresWorthComposingAndIsGoneOnceRemoved)
     EXPECT_FALSE(unit_test_log.will_log(log_all_errors));
     write_entry(log_all_errors, {"e"});
     EXPECT_EQ(take_listened(), calls{});
+
+// Threads
+
+// An entry that one thread has started keeps every other thread's entry out until it ends: the
+// second thread's entry, written whole while the first one is open, reaches the formatter after.
+TEST_F(LogCore, AnEntryOfOneThreadIsNeverSplitByAnotherThreadsEntry)
+{
+    unit_test_log << log::begin() << log::file("first.cpp") << log::line(1) << log_all_errors
+                  << const_string("first, part one");
+    std::thread second([] { write_entry(log_all_errors, {"second, whole"}, "second.cpp", 2); });
+    unit_test_log << const_string("first, part two") << log::end();
+    second.join();
+    EXPECT_EQ(take(), (calls{"entry_start(first.cpp:1, 4, ERROR)", "value(first, part one)",
+                             "value(first, part two)", "entry_finish", "entry_start(second.cpp:2, 4, ERROR)",
+                             "value(second, whole)", "entry_finish"}));
+}
+
+// Entries of many threads at once: each one's calls stay together.
+TEST_F(LogCore, EntriesOfManyThreadsAtOnceStayWhole)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 200; ++i)
+                write_entry(log_all_errors, {"a", "b", "c"});
+        });
+    for (std::thread& t : threads)
+        t.join();
+    calls const recorded = take();
+    ASSERT_EQ(recorded.size(), 8u * 200u * 5u);
+    calls const one_entry = {"entry_start(t.cpp:12, 4, ERROR)", "value(a)", "value(b)", "value(c)",
+                             "entry_finish"};
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], one_entry[i % one_entry.size()]) << "call " << i;
 }
