@@ -37,6 +37,7 @@
 #include <varno/test/impl/progress.ipp>
 #include <varno/test/impl/progress_monitor.ipp>
 #include <varno/test/impl/readable_duration.ipp>
+#include <varno/test/impl/report_lock.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>
 #include <varno/test/impl/run_results.ipp>
@@ -48,6 +49,7 @@
 #include <varno/test/impl/test_case_skip.ipp>
 #include <varno/test/impl/test_case_template.ipp>
 #include <varno/test/impl/test_context.ipp>
+#include <varno/test/impl/test_thread.ipp>
 #include <varno/test/impl/test_tools.ipp>
 #include <varno/test/impl/unit_test_log.ipp>
 #include <varno/test/impl/unit_test_main.ipp>

@@ -689,7 +689,9 @@ TEST_F(LogEntryListener, MakesFailuresWorthComposingAndIsGoneOnceRemoved)
     EXPECT_FALSE(unit_test_log.will_log(log_all_errors));
     write_entry(log_all_errors, {"e"});
     EXPECT_EQ(take_listened(), calls{});
+}
 
+// ---------------------------------------------------------------------------------------------
 // Threads
 
 // An entry that one thread has started keeps every other thread's entry out until it ends: the
