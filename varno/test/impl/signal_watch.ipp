@@ -12,6 +12,18 @@
 
 #include <dlfcn.h>
 
+// Under ThreadSanitizer the watch is left out: the sanitizer's runtime calls sigaltstack before it
+// is initialised, and would enter the watch's instrumented code. The library then calls the
+// functions by their names (the sanitizer's own interceptors) and takes every case for one that
+// changed the signal handling, so the monitor puts its own back after each.
+#if defined(__SANITIZE_THREAD__)
+#define VARNO_TEST_NO_SIGNAL_WATCH 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNO_TEST_NO_SIGNAL_WATCH 1
+#endif
+#endif
+
 namespace varno {
 namespace detail {
 
@@ -24,12 +36,14 @@ using sigaltstack_function = int (*)(stack_t const*, stack_t*);
 std::atomic<bool> s_action_changed{false};
 std::atomic<bool> s_alternate_stack_changed{false};
 
+#if !defined(VARNO_TEST_NO_SIGNAL_WATCH)
 // The signals whose actions the execution monitor installs.
 bool watched(int sig)
 {
     return sig == SIGFPE || sig == SIGTRAP || sig == SIGSEGV || sig == SIGBUS || sig == SIGABRT ||
            sig == SIGALRM;
 }
+#endif
 
 template <typename Function> Function next_definition(char const* name)
 {
@@ -37,11 +51,19 @@ template <typename Function> Function next_definition(char const* name)
 }
 
 // Looked up before main, so that a signal handler never has to look them up itself.
+#if defined(VARNO_TEST_NO_SIGNAL_WATCH)
+struct real_functions {
+    sigaction_function sigaction_fn = &::sigaction;
+    signal_function signal_fn = &::signal;
+    sigaltstack_function sigaltstack_fn = &::sigaltstack;
+};
+#else
 struct real_functions {
     sigaction_function sigaction_fn = next_definition<sigaction_function>("sigaction");
     signal_function signal_fn = next_definition<signal_function>("signal");
     sigaltstack_function sigaltstack_fn = next_definition<sigaltstack_function>("sigaltstack");
 };
+#endif
 
 real_functions const& real()
 {
@@ -73,11 +95,17 @@ int real_sigaltstack(stack_t const* ss, stack_t* old_ss)
 
 bool take_signal_action_change()
 {
+#if defined(VARNO_TEST_NO_SIGNAL_WATCH)
+    return true;
+#endif
     return s_action_changed.load(std::memory_order_relaxed) && s_action_changed.exchange(false);
 }
 
 bool take_alternate_stack_change()
 {
+#if defined(VARNO_TEST_NO_SIGNAL_WATCH)
+    return true;
+#endif
     return s_alternate_stack_changed.load(std::memory_order_relaxed) &&
            s_alternate_stack_changed.exchange(false);
 }
@@ -85,6 +113,7 @@ bool take_alternate_stack_change()
 } // namespace detail
 } // namespace varno
 
+#if !defined(VARNO_TEST_NO_SIGNAL_WATCH)
 // The program's own calls. They keep the C library's declarations exactly.
 extern "C" {
 
@@ -115,5 +144,6 @@ __attribute__((visibility("default"))) int sigaltstack(stack_t const* __restrict
     return varno::detail::real_sigaltstack(ss, old_ss);
 }
 }
+#endif
 
 #endif
