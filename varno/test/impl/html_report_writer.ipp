@@ -31,9 +31,7 @@ h1 { font-size: 22px; margin: 0 0 4px; } h2 { font-size: 17px; margin: 0 0 8px; 
 #summary.passed .verdict-text { color: var(--passed); } #summary.failed .verdict-text { color: var(--failed); }
 .totals { display: flex; flex-wrap: wrap; gap: 6px 24px; margin: 0; }
 .totals div { display: flex; flex-direction: column; } .totals dt { color: var(--muted); font-size: 12px; } .totals dd { margin: 0; font-weight: 600; }
-.result { display: inline-block; min-width: 4.5em; font-weight: 600; }
-.passed > .result { color: var(--passed); } .failed > .result, .failure .result { color: var(--failed); }
-.error > .result { color: var(--error); } .skipped > .result { color: var(--skipped); }
+.result { display: inline-block; min-width: 4.5em; font-weight: 600; color: var(--failed); }
 .failure { border-top: 1px solid #d0d7de; padding: 6px 0; } .failure h3 { font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
 .failure ul { margin: 0; padding-left: 20px; } .failure li { margin: 2px 0; }
 .where { font-family: ui-monospace, monospace; color: var(--muted); } .message { font-family: ui-monospace, monospace; white-space: pre-wrap; overflow-wrap: anywhere; }
@@ -45,7 +43,10 @@ details.suite > summary { cursor: pointer; font-weight: 600; padding: 1px 0; }
 details.suite.has-failures > summary > .name { color: var(--failed); }
 .suite-totals { font-weight: normal; color: var(--muted); margin-left: 8px; }
 .case { margin-left: 30px; padding: 1px 0; font-family: ui-monospace, monospace; overflow-wrap: anywhere; }
-.case .time, .reason { color: var(--muted); margin-left: 8px; }
+.case::before { display: inline-block; min-width: 6em; font-family: system-ui, sans-serif; font-weight: 600; }
+.case.passed::before { content: "passed"; color: var(--passed); } .case.failed::before { content: "failed"; color: var(--failed); }
+.case.error::before { content: "error"; color: var(--error); } .case.skipped::before { content: "skipped"; color: var(--skipped); }
+.case i { font-style: normal; color: var(--muted); margin-left: 8px; }
 .case a { color: inherit; }
 svg text { font: 12px system-ui, sans-serif; fill: #1f2328; } svg rect { fill: #54aeff; } svg rect.failed { fill: var(--failed); }
 )css";
@@ -75,7 +76,9 @@ char const PAGE_SCRIPT[] = R"js(
     var totals = suite.querySelector(':scope > summary > .suite-totals');
     totals.textContent = members.length + (members.length === 1 ? ' case' : ' cases') +
         (bad ? ', ' + bad + ' failed' : '') + ', ' + readable(micros);
-    if (bad) { suite.classList.add('has-failures'); suite.open = true; }
+    // Marked, not opened: the failures are listed above the tree, and opening every suite
+    // with a failure would lay out all of a large run's rows.
+    if (bad) suite.classList.add('has-failures');
   });
   var box = document.getElementById('filter-text');
   var pick = document.getElementById('filter-result');
@@ -89,19 +92,20 @@ char const PAGE_SCRIPT[] = R"js(
     cases.forEach(function (c) {
       var keep = (text === '' || c.getAttribute('data-path').toLowerCase().indexOf(text) >= 0) &&
                  (result === 'all' || c.classList.contains(result));
-      c.hidden = !keep;
+      if (c.hidden === keep) c.hidden = !keep;
       if (keep) ++shown;
     });
     suites.forEach(function (suite) {
       var any = suite.querySelector('.case:not([hidden])') !== null;
-      suite.hidden = !any;
-      if (filtering && any) suite.open = true;
+      if (suite.hidden === any) suite.hidden = !any;
+      if (filtering && any && !suite.open) suite.open = true;
     });
     count.textContent = shown + ' of ' + cases.length + ' test cases shown';
   }
   box.addEventListener('input', apply);
   pick.addEventListener('change', apply);
-  apply();
+  if (box.value !== '' || pick.value !== 'all') apply();
+  else count.textContent = cases.length + ' of ' + cases.length + ' test cases shown';
 })();
 )js";
 
@@ -256,23 +260,22 @@ void html_report_writer::case_finished(case_record const& record, run_summary co
 
     char const* const word = status_word(record.status);
     std::ostream& out = m_output;
+    // As few elements as a row can have, since a run may have a hundred thousand: the result word
+    // comes from the style, by the row's class.
     out << "<div class=\"case " << word << "\" data-path" << attr_value() << path << " data-us=\""
-        << whole_microseconds(record.wall_time) << "\"><span class=\"result\">" << word << "</span> ";
+        << whole_microseconds(record.wall_time) << "\">";
     bool const failed = record.status == case_record::failed || record.status == case_record::error;
     if (failed)
-        out << "<a class=\"name\" href=\"#failure-" << m_failed.size() << "\">";
-    else
-        out << "<span class=\"name\">";
+        out << "<a href=\"#failure-" << m_failed.size() << "\">";
     write_escaped(out, record.name);
-    out << (failed ? "</a>" : "</span>");
-    if (record.status == case_record::skipped) {
-        out << "<span class=\"reason\">";
+    if (failed)
+        out << "</a>";
+    out << "<i>";
+    if (record.status == case_record::skipped)
         write_escaped(out, record.skip_reason);
-        out << "</span>";
-    } else {
-        out << "<span class=\"time\">" << readable_duration(record.wall_time) << "</span>";
-    }
-    out << "</div>\n";
+    else
+        out << readable_duration(record.wall_time);
+    out << "</i></div>\n";
 
     if (record.status == case_record::passed)
         ++m_passed;
