@@ -22,7 +22,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/varnoConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/varnoConfig.cmake
                               INSTALL_DESTINATION ${VARNO_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/varnoConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/varnoConfig.cmake ${PROJECT_BINARY_DIR}/varnoConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/VarnoDiscoverTests.cmake ${CMAKE_CURRENT_LIST_DIR}/VarnoAddTests.cmake
         DESTINATION ${VARNO_INSTALL_CMAKEDIR})

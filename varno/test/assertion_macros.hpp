@@ -574,10 +574,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
 
 // ---- Preprocessor helpers
 
-#define VARNO_TEST_PP_CAT_(a, b) a##b
-#define VARNO_TEST_PP_CAT(a, b) VARNO_TEST_PP_CAT_(a, b)
-#define VARNO_TEST_PP_STRINGIZE_(...) #__VA_ARGS__
-#define VARNO_TEST_PP_STRINGIZE(...) VARNO_TEST_PP_STRINGIZE_(__VA_ARGS__)
+#include <varno/test/detail/preprocessor.hpp>
 #define VARNO_TEST_PP_IDENTITY(...) __VA_ARGS__
 
 // The number of arguments, 1 to 9.

@@ -5,6 +5,7 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/detail/preprocessor.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>
@@ -34,8 +35,9 @@ VARNO_TEST_DECL void auto_register_expected_failures(void const* tu_key, char co
                                                      std::size_t line) noexcept;
 // Labels of the test case `case_name` (a decorator like the two above), or of the innermost open
 // suite when `case_name` is null.
-VARNO_TEST_DECL void auto_register_labels(void const* tu_key, char const* case_name, char const* const* labels,
-                                          std::size_t count, char const* file, std::size_t line) noexcept;
+VARNO_TEST_DECL void auto_register_labels(void const* tu_key, char const* case_name,
+                                          char const* const* labels, std::size_t count, char const* file,
+                                          std::size_t line) noexcept;
 VARNO_TEST_DECL void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds,
                                            char const* file, std::size_t line) noexcept;
 
@@ -67,50 +69,19 @@ VARNO_TEST_DECL void auto_register_generated_cases(void const* tu_key, char cons
 // A malformed declaration, or a run-test value that selects no test case, is a std::logic_error.
 VARNO_TEST_DECL test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]);
 
-struct auto_test_case_registrar {
-    auto_test_case_registrar(void const* tu_key, char const* name, auto_test_func func, char const* file,
-                             std::size_t line) noexcept
-    {
-        auto_register_test_case(tu_key, name, func, file, line);
-    }
+// The static object of one declaration: constructing it records the declaration, by the
+// recording function given first with the arguments that follow. The arguments take the
+// function's parameter types as they are (not deduced from the arguments), so each converts
+// where the macro is written, as it would in a direct call.
+template <typename T> struct as_given {
+    using type = T;
 };
 
-struct auto_suite_begin_registrar {
-    auto_suite_begin_registrar(void const* tu_key, char const* name, char const* file,
-                               std::size_t line) noexcept
+struct auto_registrar {
+    template <typename... Params>
+    auto_registrar(void (*record)(Params...) noexcept, typename as_given<Params>::type... args) noexcept
     {
-        auto_register_suite_begin(tu_key, name, file, line);
-    }
-};
-
-struct auto_suite_end_registrar {
-    auto_suite_end_registrar(void const* tu_key, char const* file, std::size_t line) noexcept
-    {
-        auto_register_suite_end(tu_key, file, line);
-    }
-};
-
-struct auto_expected_failures_registrar {
-    auto_expected_failures_registrar(void const* tu_key, char const* case_name, counter_t n, char const* file,
-                                     std::size_t line) noexcept
-    {
-        auto_register_expected_failures(tu_key, case_name, n, file, line);
-    }
-};
-
-struct auto_labels_registrar {
-    auto_labels_registrar(void const* tu_key, char const* case_name, char const* const* labels, std::size_t count,
-                          char const* file, std::size_t line) noexcept
-    {
-        auto_register_labels(tu_key, case_name, labels, count, file, line);
-    }
-};
-
-struct auto_timeout_registrar {
-    auto_timeout_registrar(void const* tu_key, char const* case_name, unsigned int seconds, char const* file,
-                           std::size_t line) noexcept
-    {
-        auto_register_timeout(tu_key, case_name, seconds, file, line);
+        record(args...);
     }
 };
 
@@ -156,15 +127,15 @@ namespace {
 } // namespace unit_test
 } // namespace varno
 
-#define VARNO_AUTO_JOIN_IMPL(a, b) a##b
-#define VARNO_AUTO_JOIN(a, b) VARNO_AUTO_JOIN_IMPL(a, b)
+#define VARNO_AUTO_JOIN(a, b) VARNO_TEST_PP_CAT(a, b)
 #define VARNO_AUTO_TU_KEY (&::varno::unit_test::ut_detail::s_auto_tu_key)
 
 // A test case whose body follows the macro: VARNO_AUTO_TEST_CASE(name) { ... }
 #define VARNO_AUTO_TEST_CASE(test_name)                                                                      \
     static void test_name();                                                                                 \
-    static ::varno::unit_test::ut_detail::auto_test_case_registrar VARNO_AUTO_JOIN(                          \
-        varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name, &test_name, __FILE__, __LINE__);         \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, test_name)(       \
+        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, #test_name, &test_name,  \
+        __FILE__, __LINE__);                                                                                 \
     static void test_name()
 
 // Members of the class derived from a fixture that call its setup() and teardown() when it has
@@ -191,34 +162,37 @@ namespace {
         VARNO_FIXTURE_HOOKS_()                                                                               \
     };                                                                                                       \
     }                                                                                                        \
-    static ::varno::unit_test::ut_detail::auto_test_case_registrar VARNO_AUTO_JOIN(                          \
-        varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                                          \
-                                     &::varno::unit_test::ut_detail::run_fixture_test_case<test_name>,       \
-                                     __FILE__, __LINE__);                                                    \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, test_name)(       \
+        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, #test_name,              \
+        &::varno::unit_test::ut_detail::run_fixture_test_case<test_name>, __FILE__, __LINE__);               \
     void test_name::test_method()
 
 // A test suite holding every unit declared up to the matching VARNO_AUTO_TEST_SUITE_END(). Suites
 // nest; opening a suite again (further down, or in another file) adds to the same suite.
 #define VARNO_AUTO_TEST_SUITE(suite_name)                                                                    \
     namespace suite_name {                                                                                   \
-    static ::varno::unit_test::ut_detail::auto_suite_begin_registrar                                         \
-        VARNO_AUTO_JOIN(varno_auto_suite_begin_, __LINE__)(VARNO_AUTO_TU_KEY, #suite_name, __FILE__,         \
-                                                           __LINE__);
+    static ::varno::unit_test::ut_detail::auto_registrar                                                     \
+        VARNO_AUTO_JOIN(varno_auto_suite_begin_,                                                             \
+                        __LINE__)(&::varno::unit_test::ut_detail::auto_register_suite_begin,                 \
+                                  VARNO_AUTO_TU_KEY, #suite_name, __FILE__, __LINE__);
 
 #define VARNO_AUTO_TEST_SUITE_END()                                                                          \
-    static ::varno::unit_test::ut_detail::auto_suite_end_registrar VARNO_AUTO_JOIN(                          \
-        varno_auto_suite_end_, __LINE__)(VARNO_AUTO_TU_KEY, __FILE__, __LINE__);                             \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_suite_end_, __LINE__)(   \
+        &::varno::unit_test::ut_detail::auto_register_suite_end, VARNO_AUTO_TU_KEY, __FILE__, __LINE__);     \
     }
 
 // Decorators, written before the test case they name (in the same suite): the number of failed
 // assertions the case is allowed, and its time limit in seconds.
 #define VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES(test_name, n)                                                 \
-    static ::varno::unit_test::ut_detail::auto_expected_failures_registrar VARNO_AUTO_JOIN(                  \
-        varno_auto_expected_failures_, test_name)(VARNO_AUTO_TU_KEY, #test_name, (n), __FILE__, __LINE__);
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_expected_failures_,      \
+                                                                         test_name)(                         \
+        &::varno::unit_test::ut_detail::auto_register_expected_failures, VARNO_AUTO_TU_KEY, #test_name, (n), \
+        __FILE__, __LINE__);
 
 #define VARNO_AUTO_TEST_CASE_TIMEOUT(test_name, seconds)                                                     \
-    static ::varno::unit_test::ut_detail::auto_timeout_registrar VARNO_AUTO_JOIN(                            \
-        varno_auto_timeout_, test_name)(VARNO_AUTO_TU_KEY, #test_name, (seconds), __FILE__, __LINE__);
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_timeout_, test_name)(    \
+        &::varno::unit_test::ut_detail::auto_register_timeout, VARNO_AUTO_TU_KEY, #test_name, (seconds),     \
+        __FILE__, __LINE__);
 
 // Labels, for selecting by label (--run_test=@label), the listing and CTest's LABELS: written
 // before the test case they name, in the same suite, or inside a suite for the whole suite.
@@ -227,16 +201,20 @@ namespace {
 //     VARNO_AUTO_TEST_SUITE_LABELS("database")
 #define VARNO_AUTO_TEST_CASE_LABELS(test_name, ...)                                                          \
     static char const* const VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name)[] = {__VA_ARGS__};            \
-    static ::varno::unit_test::ut_detail::auto_labels_registrar VARNO_AUTO_JOIN(varno_auto_labels_, test_name)( \
-        VARNO_AUTO_TU_KEY, #test_name, VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name),                      \
-        sizeof(VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name)) / sizeof(char const*), __FILE__, __LINE__);
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_labels_, test_name)(     \
+        &::varno::unit_test::ut_detail::auto_register_labels, VARNO_AUTO_TU_KEY, #test_name,                 \
+        VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name),                                                   \
+        sizeof(VARNO_AUTO_JOIN(varno_auto_labels_of_, test_name)) / sizeof(char const*), __FILE__,           \
+        __LINE__);
 
 #define VARNO_AUTO_TEST_SUITE_LABELS(...)                                                                    \
-    static char const* const VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)[] = {__VA_ARGS__};        \
-    static ::varno::unit_test::ut_detail::auto_labels_registrar VARNO_AUTO_JOIN(varno_auto_suite_labels_,      \
-                                                                                __LINE__)(                   \
-        VARNO_AUTO_TU_KEY, nullptr, VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__),                    \
-        sizeof(VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)) / sizeof(char const*), __FILE__, __LINE__);
+    static char const* const VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)[] = {__VA_ARGS__};       \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_suite_labels_,           \
+                                                                         __LINE__)(                          \
+        &::varno::unit_test::ut_detail::auto_register_labels, VARNO_AUTO_TU_KEY, nullptr,                    \
+        VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__),                                              \
+        sizeof(VARNO_AUTO_JOIN(varno_auto_suite_labels_of_, __LINE__)) / sizeof(char const*), __FILE__,      \
+        __LINE__);
 
 #endif
 

@@ -54,11 +54,6 @@ namespace ut_detail {
 // in the tree-building function or in a static initialiser).
 VARNO_TEST_DECL test_case const* running_test_case();
 
-// Moves the registry's next test-case identifier forward (never back, never past
-// MAX_TEST_CASE_ID), so that the project's own tests can reach the identifier limit without
-// constructing billions of cases. Returns false, changing nothing, for any other value.
-VARNO_TEST_DECL bool advance_next_test_case_id(test_unit_id next_id);
-
 // The seed the running (or last) run was shuffled with; 0 when it runs in declared order.
 VARNO_TEST_DECL unsigned int shuffle_seed();
 

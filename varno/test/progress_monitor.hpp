@@ -36,14 +36,6 @@ private:
 } // namespace unit_test
 } // namespace varno
 
-VARNO_TEST_SINGLETON_DECLARE(varno::unit_test::progress_monitor_t);
-
-namespace varno {
-namespace unit_test {
-namespace {
-progress_monitor_t& progress_monitor = progress_monitor_t::instance();
-}
-} // namespace unit_test
-} // namespace varno
+VARNO_TEST_SINGLETON_REFERENCE(progress_monitor_t, progress_monitor);
 
 #endif

@@ -112,14 +112,6 @@ private:
 } // namespace unit_test
 } // namespace varno
 
-VARNO_TEST_SINGLETON_DECLARE(varno::unit_test::results_collector_t);
-
-namespace varno {
-namespace unit_test {
-namespace {
-results_collector_t& results_collector = results_collector_t::instance();
-}
-} // namespace unit_test
-} // namespace varno
+VARNO_TEST_SINGLETON_REFERENCE(results_collector_t, results_collector);
 
 #endif

@@ -39,14 +39,6 @@ private:
 } // namespace unit_test
 } // namespace varno
 
-VARNO_TEST_SINGLETON_DECLARE(varno::unit_test::unit_test_monitor_t);
-
-namespace varno {
-namespace unit_test {
-namespace {
-unit_test_monitor_t& unit_test_monitor = unit_test_monitor_t::instance();
-}
-} // namespace unit_test
-} // namespace varno
+VARNO_TEST_SINGLETON_REFERENCE(unit_test_monitor_t, unit_test_monitor);
 
 #endif

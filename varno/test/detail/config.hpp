@@ -11,8 +11,6 @@
 #define VARNO_TEST_DECL
 #endif
 
-#define VARNO_TEST_VERSION_MAJOR 1
-#define VARNO_TEST_VERSION_MINOR 33
-#define VARNO_TEST_VERSION_PATCH 0
+#include <varno/test/detail/version.hpp>
 
 #endif

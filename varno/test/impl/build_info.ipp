@@ -8,8 +8,7 @@
 // Any standard header defines the standard library's version macros.
 #include <cstddef>
 
-#define VARNO_TEST_STRINGIZE_(x) #x
-#define VARNO_TEST_STRINGIZE(x) VARNO_TEST_STRINGIZE_(x)
+#include <varno/test/detail/preprocessor.hpp>
 
 namespace varno {
 namespace unit_test {
@@ -34,11 +33,11 @@ const_string compiler()
 {
     // clang defines the GNU macros too, so it must be recognised first.
 #if defined(__clang__)
-    return "Clang version " VARNO_TEST_STRINGIZE(__clang_major__) "." VARNO_TEST_STRINGIZE(
-        __clang_minor__) "." VARNO_TEST_STRINGIZE(__clang_patchlevel__);
+    return "Clang version " VARNO_TEST_PP_STRINGIZE(__clang_major__) "." VARNO_TEST_PP_STRINGIZE(
+        __clang_minor__) "." VARNO_TEST_PP_STRINGIZE(__clang_patchlevel__);
 #elif defined(__GNUC__)
-    return "GNU C++ version " VARNO_TEST_STRINGIZE(__GNUC__) "." VARNO_TEST_STRINGIZE(
-        __GNUC_MINOR__) "." VARNO_TEST_STRINGIZE(__GNUC_PATCHLEVEL__);
+    return "GNU C++ version " VARNO_TEST_PP_STRINGIZE(__GNUC__) "." VARNO_TEST_PP_STRINGIZE(
+        __GNUC_MINOR__) "." VARNO_TEST_PP_STRINGIZE(__GNUC_PATCHLEVEL__);
 #else
     return "unknown compiler";
 #endif
@@ -47,9 +46,9 @@ const_string compiler()
 const_string standard_library()
 {
 #if defined(_LIBCPP_VERSION)
-    return "libc++ version " VARNO_TEST_STRINGIZE(_LIBCPP_VERSION);
+    return "libc++ version " VARNO_TEST_PP_STRINGIZE(_LIBCPP_VERSION);
 #elif defined(__GLIBCXX__)
-    return "GNU libstdc++ version " VARNO_TEST_STRINGIZE(__GLIBCXX__);
+    return "GNU libstdc++ version " VARNO_TEST_PP_STRINGIZE(__GLIBCXX__);
 #else
     return "unknown standard library";
 #endif
@@ -58,8 +57,5 @@ const_string standard_library()
 } // namespace build_info
 } // namespace unit_test
 } // namespace varno
-
-#undef VARNO_TEST_STRINGIZE
-#undef VARNO_TEST_STRINGIZE_
 
 #endif

@@ -569,6 +569,8 @@ test_suite const* master_suite_or_null()
     return static_cast<test_suite const*>(impl.find(impl.m_master_test_suite));
 }
 
+// A hook for the project's own tests, declared in their support library
+// (framework_hooks.hpp) and not exported from the shared library.
 bool advance_next_test_case_id(test_unit_id next_id)
 {
     framework_impl& impl = s_frk_impl();

@@ -29,6 +29,19 @@ protected:
 #define VARNO_TEST_SINGLETON_DECLARE(Derived)                                                                \
     template <> VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()
 
+// In the service's header, after the class and outside any namespace: declares instance() and
+// the file-local reference `reference` (in varno::unit_test) through which code reaches it.
+#define VARNO_TEST_SINGLETON_REFERENCE(Derived, reference)                                                   \
+    VARNO_TEST_SINGLETON_DECLARE(::varno::unit_test::Derived);                                               \
+    namespace varno {                                                                                        \
+    namespace unit_test {                                                                                    \
+    namespace {                                                                                              \
+    Derived& reference = Derived::instance();                                                                \
+    }                                                                                                        \
+    }                                                                                                        \
+    }                                                                                                        \
+    static_assert(true, "")
+
 // In the service's implementation file: creates the instance on first call, destroys it at exit.
 #define VARNO_TEST_SINGLETON_INSTANCE(Derived)                                                               \
     template <> VARNO_TEST_DECL Derived& ::varno::unit_test::singleton<Derived>::instance()                  \

@@ -216,7 +216,7 @@ TEST(CompilerLogFormatter, BuildInformation)
                              "STL     : " +
                              text(build_info::standard_library()) +
                              "\n"
-                             "Varno   : 1.33.0\n");
+                             "Varno   : " VARNO_TEST_EXPECTED_VERSION "\n");
 }
 
 // This test is compiled by the compiler that built the library, against the same standard

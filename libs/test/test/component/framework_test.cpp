@@ -11,6 +11,7 @@
 #include <varno/test/unit_test_suite.hpp>
 
 #include "captured_log.hpp"
+#include "framework_hooks.hpp"
 #include "recording_observer.hpp"
 #include "runtime_params.hpp"
 

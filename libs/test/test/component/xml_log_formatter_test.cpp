@@ -237,7 +237,8 @@ TEST(XmlLogFormatter, BuildInformation)
     // The values are those of this build (the human-readable format's tests check them).
     EXPECT_EQ(out.str(), "<TestLog><BuildInfo platform=\"" + text(build_info::platform()) + "\" compiler=\"" +
                              text(build_info::compiler()) + "\" stl=\"" +
-                             text(build_info::standard_library()) + "\" varno=\"1.33.0\"/>");
+                             text(build_info::standard_library()) +
+                             "\" varno=\"" VARNO_TEST_EXPECTED_VERSION "\"/>");
 }
 
 TEST(XmlLogFormatter, NothingButTheDocumentIsWritten)
