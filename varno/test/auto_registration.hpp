@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <exception>
 #include <new>
+#include <type_traits>
 #include <string>
 
 namespace varno {
@@ -91,14 +92,15 @@ struct auto_registrar {
 // destructor runs whenever the constructor completed; unlike a destructor it may end with a
 // failed requirement, which fails the case. The first exception of the four steps leaves here
 // and fails the case; later ones are dropped rather than letting two exceptions end the program.
-template <typename Case> void run_fixture_test_case()
+template <typename Case, typename Body, typename... Args>
+void run_on_fresh_fixture(Body const& body, Args const&... args)
 {
     alignas(Case) unsigned char storage[sizeof(Case)];
-    Case* test = ::new (static_cast<void*>(storage)) Case();
+    Case* test = ::new (static_cast<void*>(storage)) Case(args...);
     std::exception_ptr failure;
     try {
         Case::varno_fixture_setup(*test, 0);
-        test->test_method();
+        body(*test);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -116,6 +118,22 @@ template <typename Case> void run_fixture_test_case()
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+template <typename Case> void run_fixture_test_case()
+{
+    run_on_fresh_fixture<Case>([](Case& test) { test.test_method(); });
+}
+
+// The same for a data-driven case: the body takes the sample, and so does the fixture's
+// constructor when it has one that takes it.
+template <typename Case, typename Sample> void run_fixture_data_case(Sample const& sample)
+{
+    auto const body = [&sample](Case& test) { test.test_method(sample); };
+    if constexpr (std::is_constructible<Case, Sample const&>::value)
+        run_on_fresh_fixture<Case>(body, sample);
+    else
+        run_on_fresh_fixture<Case>(body);
 }
 
 namespace {
@@ -141,16 +159,16 @@ namespace {
 // Members of the class derived from a fixture that call its setup() and teardown() when it has
 // them, public or protected (a member of the derived class may call either).
 #define VARNO_FIXTURE_HOOKS_()                                                                               \
-    template <typename T> static auto varno_fixture_setup(T& t, int)->decltype(t.setup(), void())            \
+    template <typename VarnoFixtureCase> static auto varno_fixture_setup(VarnoFixtureCase& t, int)->decltype(t.setup(), void())            \
     {                                                                                                        \
         t.setup();                                                                                           \
     }                                                                                                        \
-    template <typename T> static void varno_fixture_setup(T&, long) {}                                       \
-    template <typename T> static auto varno_fixture_teardown(T& t, int)->decltype(t.teardown(), void())      \
+    template <typename VarnoFixtureCase> static void varno_fixture_setup(VarnoFixtureCase&, long) {}                                       \
+    template <typename VarnoFixtureCase> static auto varno_fixture_teardown(VarnoFixtureCase& t, int)->decltype(t.teardown(), void())      \
     {                                                                                                        \
         t.teardown();                                                                                        \
     }                                                                                                        \
-    template <typename T> static void varno_fixture_teardown(T&, long) {}
+    template <typename VarnoFixtureCase> static void varno_fixture_teardown(VarnoFixtureCase&, long) {}
 
 // A test case run on a fresh Fixture, whose accessible members the body uses directly; the
 // fixture's setup() and teardown(), when it has them, run before and after the body:
