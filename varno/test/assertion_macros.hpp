@@ -633,6 +633,15 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
                                             VARNO_TEST_TT_::arg_descriptions{{__VA_ARGS__}}, __FILE__,       \
                                             __LINE__)
 
+// The handler after `catch (E const&)`: another exception fails the check at its level, and the
+// enclosing do-while ends there.
+#define VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
+    catch (...)                                                                                              \
+    {                                                                                                        \
+        VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);                  \
+        break;                                                                                               \
+    }
+
 #define VARNO_TEST_TOOL_THROW_(TL, S, E, ED)                                                                 \
     do {                                                                                                     \
         bool varno_test_thrown_ = false;                                                                     \
@@ -640,10 +649,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             S;                                                                                               \
         } catch (E const&) {                                                                                 \
             varno_test_thrown_ = true;                                                                       \
-        } catch (...) {                                                                                      \
-            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
-            break;                                                                                           \
         }                                                                                                    \
+        VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
         VARNO_TEST_TOOL_MESSAGE_(                                                                            \
             TL, CHECK_MSG, varno_test_thrown_,                                                               \
             (varno_test_thrown_ ? "exception " ED " is thrown" : "exception " ED " is expected"));           \
@@ -657,10 +664,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             VARNO_TEST_TT_::report_exception_message(VARNO_TEST_TT_::TL, ED, varno_test_ex_.what(), (M),     \
                                                      __FILE__, __LINE__);                                    \
             break;                                                                                           \
-        } catch (...) {                                                                                      \
-            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
-            break;                                                                                           \
         }                                                                                                    \
+        VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
         VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, false, "exception " ED " is expected");                      \
     } while (false)
 
@@ -697,10 +702,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
                 break;                                                                                       \
             }                                                                                                \
             varno_test_thrown_ = true;                                                                       \
-        } catch (...) {                                                                                      \
-            VARNO_TEST_TT_::report_other_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);              \
-            break;                                                                                           \
         }                                                                                                    \
+        VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
         VARNO_TEST_TOOL_MESSAGE_(                                                                            \
             TL, CHECK_MSG, varno_test_thrown_,                                                               \
             (varno_test_thrown_ ? "exception " ED " is caught" : "exception " ED " is expected"));           \
