@@ -131,6 +131,14 @@ struct is_optional_like<T, std::void_t<typename T::value_type, decltype(std::dec
                                        decltype(*std::declval<T const&>())>> : std::true_type {
 };
 
+// std::unique_ptr, std::shared_ptr and their likes: shown as the pointer they hold.
+template <typename T, typename = void> struct is_smart_pointer : std::false_type {
+};
+template <typename T>
+struct is_smart_pointer<T, std::void_t<typename T::element_type, decltype(std::declval<T const&>().get())>>
+    : std::is_pointer<decltype(std::declval<T const&>().get())> {
+};
+
 // std::variant and its likes (visited through argument-dependent lookup).
 template <typename T, typename = void> struct is_variant_like : std::false_type {
 };
@@ -217,6 +225,8 @@ template <typename T> void print_default(std::ostream& ostr, T const& t)
         print_pointer(ostr, reinterpret_cast<void const*>(t));
     else if constexpr (std::is_pointer<T>::value)
         print_pointer(ostr, const_cast<void const*>(static_cast<void const volatile*>(t)));
+    else if constexpr (is_smart_pointer<T>::value)
+        print_pointer(ostr, const_cast<void const*>(static_cast<void const volatile*>(t.get())));
     else if constexpr (std::is_array<T>::value)
         print_range(ostr, array_view<std::remove_extent_t<T>>{t, t + std::extent<T>::value});
     else if constexpr (is_streamable<T>::value && !std::is_member_pointer<T>::value)

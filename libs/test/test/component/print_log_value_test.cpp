@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -169,6 +170,9 @@ TEST(operand_forms, EveryKindOfValue)
         {"nullptr", [] { return operand(nullptr); }, "nullptr"},
         {"null pointer", [&] { return operand(null_int); }, "nullptr"},
         {"pointer", [&] { return operand(&target).substr(0, 2); }, "0x"},
+        {"empty unique_ptr", [] { return operand(std::unique_ptr<int>()); }, "nullptr"},
+        {"shared_ptr", [&] { return operand(std::shared_ptr<int>(&target, [](int*) {})).substr(0, 2); },
+         "0x"},
         {"function pointer", [] { return operand(&free_function).substr(0, 2); }, "0x"},
         // Enumerations and characters.
         {"scoped enumeration", [] { return operand(shapes::colour::red); }, "7"},
