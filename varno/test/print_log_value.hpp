@@ -327,6 +327,7 @@ public:
     template <typename T> operand_texts& operator<<(T const& t)
     {
         print_operand(next_value(), t);
+        value_written();
         return *this;
     }
 
@@ -337,6 +338,8 @@ public:
 
 private:
     std::ostream& next_value();
+    // A value the stream could not hold (out of memory) is shown as a mark instead of cut short.
+    void value_written();
 
     std::ostringstream* m_stream;
     std::unique_ptr<std::ostringstream> m_own_stream;
@@ -344,6 +347,7 @@ private:
     std::size_t m_starts[max_operands];
     std::size_t m_count;
     bool m_text_current;
+    unsigned long m_cut_values = 0;
 };
 
 } // namespace tt_detail

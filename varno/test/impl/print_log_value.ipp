@@ -372,8 +372,20 @@ std::ostream& operand_texts::next_value()
     return *m_stream;
 }
 
+namespace {
+char const s_value_lost[] = "[value not shown: writing it failed]";
+}
+
+void operand_texts::value_written()
+{
+    if (m_stream->bad() && m_count <= max_operands)
+        m_cut_values |= 1UL << (m_count - 1);
+}
+
 char const* operand_texts::operator[](std::size_t i)
 {
+    if (i < m_count && i < max_operands && (m_cut_values & (1UL << i)) != 0)
+        return s_value_lost;
     if (!m_text_current) {
         m_text = m_stream->str();
         m_text_current = true;
@@ -385,6 +397,8 @@ char const* operand_texts::operator[](std::size_t i)
 
 unit_test::const_string operand_texts::text(std::size_t i)
 {
+    if (i < m_count && i < max_operands && (m_cut_values & (1UL << i)) != 0)
+        return unit_test::const_string(s_value_lost, sizeof s_value_lost - 1);
     char const* const start = (*this)[i];
     std::size_t const end = i + 1 < m_count && i + 1 < max_operands ? m_starts[i + 1] - 1 : m_text.size();
     if (i >= m_count || i >= max_operands || m_starts[i] > end)

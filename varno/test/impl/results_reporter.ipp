@@ -218,6 +218,10 @@ void make_report(report_level l, test_unit_id id)
         break;
     }
     impl.m_formatter->results_report_finish(*impl.m_output);
+    // The batch could not hold the text (out of memory): the report on the stream is incomplete,
+    // which the guard records for the end of the run.
+    if (batched.bad())
+        target.setstate(std::ios_base::badbit);
 }
 
 } // namespace results_reporter

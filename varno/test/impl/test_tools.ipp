@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <cwchar>
 #include <memory>
 
@@ -173,6 +174,8 @@ public:
     explicit description(const_string text) : m_stream(nullptr), m_text(text) {}
 
     const_string text() const { return m_stream ? const_string(m_stream->str()) : m_text; }
+    // The caller's stream ran out of memory while the text was composed: the text is cut.
+    bool cut() const { return m_stream && m_stream->stream().bad(); }
 
 private:
     wrap_stringstream* m_stream;
@@ -297,6 +300,9 @@ void write_entry_text(predicate_result const& pr, description const& descr, chec
         break;
     }
 
+    if (descr.cut())
+        unit_test_log << const_string(" [the rest of this text is lost: out of memory]");
+
     if (args.type != MSG_ONLY && !pr.has_empty_message())
         unit_test_log << const_string(". ") << pr.message();
 }
@@ -321,9 +327,15 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
         unit_test_log << log::file(file_name) << log::line(line_num) << log::checkpoint(descr.text());
     } else if (is_known(ct)) {
         log_level const level = entry_level(tl, ct);
-        unit_test_log << log::begin() << log::file(file_name) << log::line(line_num) << level;
-        if (unit_test_log.will_log(level))
-            write_entry_text(pr, descr, args_of(), tl);
+        try {
+            unit_test_log << log::begin() << log::file(file_name) << log::line(line_num) << level;
+            if (unit_test_log.will_log(level))
+                write_entry_text(pr, descr, args_of(), tl);
+        } catch (std::bad_alloc const&) {
+            // The check has been counted; its entry must not vanish or end unmarked. The mark
+            // needs no allocation of its own.
+            unit_test_log << level << const_string(" [the rest of this entry is lost: out of memory]");
+        }
         unit_test_log << log::end();
     }
 

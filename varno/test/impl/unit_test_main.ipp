@@ -10,7 +10,9 @@
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/output_stream_guard.hpp>
 
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 
 VARNO_TEST_DECL int main(int argc, char* argv[])
@@ -35,6 +37,11 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
     } catch (std::logic_error const& ex) {
         // Misuse of the framework: the user's tree could not be built or run as given.
         std::cerr << "Varno.Test internal framework error: " << ex.what() << std::endl;
+    } catch (std::bad_alloc const&) {
+        // Written without allocating; what the log and the report had not written is lost.
+        std::fputs(
+            "Varno.Test internal framework error: out of memory; the log and the report are incomplete\n",
+            stderr);
     } catch (...) {
         std::cerr << "Varno.Test internal framework error: unknown reason" << std::endl;
     }
