@@ -100,8 +100,8 @@ protected:
     // As execute, for the calls a test run makes one after another: while a
     // detail::run_signal_scope exists, the fault actions and the alternate signal stack stay
     // installed from one such call to the next (put back after a call only if the function
-    // changed them) and the signal mask is restored once after each call, so that a call costs
-    // almost no system calls. Outside a run scope, or nested in another monitored call, it is
+    // changed them), as is the signal mask, so that a call that changes none of them makes no
+    // system call at all. Outside a run scope, or nested in another monitored call, it is
     // execute.
     int execute_in_run(unit_test::callback0<int> const& F, bool catch_system_errors, int timeout);
 

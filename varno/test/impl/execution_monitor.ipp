@@ -170,7 +170,7 @@ void write_text(char const* text)
     sigset_t alarm_only;
     sigemptyset(&alarm_only);
     sigaddset(&alarm_only, SIGALRM);
-    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    real_pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
     alarm(1);
     std::fflush(stdout);
     _exit(200);
@@ -187,7 +187,7 @@ extern "C" void allocator_did_not_answer(int)
 {
     sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    real_pthread_sigmask(SIG_SETMASK, &all, nullptr);
     for (;;)
         pause();
 }
@@ -350,6 +350,8 @@ private:
     pthread_t m_thread;
     sigset_t m_old_mask;
     bool m_mask_saved = false;
+    bool m_unblocked = false;
+    bool m_jumped = false;
     std::terminate_handler m_old_terminate = nullptr;
 
     // What the call replaced and must put back: the alternate stack, and a timer that was
@@ -468,13 +470,14 @@ void signal_handler::unblock_watched_signals()
         return;
     sigset_t const watched = watched_signals();
     if (!m_in_run) {
-        m_mask_saved = pthread_sigmask(SIG_UNBLOCK, &watched, &m_old_mask) == 0;
+        m_mask_saved = real_pthread_sigmask(SIG_UNBLOCK, &watched, &m_old_mask) == 0;
         return;
     }
     // A run reads its mask once; only a mask that blocks what the call relies on costs a call.
     for (int sig = 1; sig < NSIG; ++sig)
         if (sigismember(&watched, sig) == 1 && sigismember(&s_run.mask, sig) == 1) {
-            pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+            real_pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+            m_unblocked = true;
             return;
         }
 }
@@ -482,8 +485,9 @@ void signal_handler::unblock_watched_signals()
 void signal_handler::install_fault_actions_for_run()
 {
     if (!s_run.mask_known) {
-        pthread_sigmask(SIG_BLOCK, nullptr, &s_run.mask);
+        real_pthread_sigmask(SIG_BLOCK, nullptr, &s_run.mask);
         s_run.mask_known = true;
+        take_signal_mask_change();
     }
     bool const changed = take_signal_action_change() || s_actions_passed_on;
     s_actions_passed_on = 0;
@@ -513,11 +517,14 @@ void signal_handler::install_fault_actions_for_run()
 
 void signal_handler::put_back_after_call_in_run()
 {
-    // One system call after every call: the signal mask, which the function (or the jump out of
-    // a signal's handler) may have changed, as the run found it.
-    if (m_catch_system_errors || m_set_timeout)
-        pthread_sigmask(SIG_SETMASK, &s_run.mask, nullptr);
-    if (take_signal_action_change() && s_run.faults_installed)
+    // The signal mask as the run found it, when the call may have changed it: the function
+    // through sigprocmask or pthread_sigmask, a signal's handler left by a jump (ours, or the
+    // function's own, which it installed through sigaction), or the unblocking for the call.
+    bool const actions_changed = take_signal_action_change();
+    bool const mask_changed = take_signal_mask_change() || actions_changed || m_jumped || m_unblocked;
+    if (mask_changed && (m_catch_system_errors || m_set_timeout))
+        real_pthread_sigmask(SIG_SETMASK, &s_run.mask, nullptr);
+    if (actions_changed && s_run.faults_installed)
         for (int sig : s_fault_signals)
             real_sigaction(sig, &m_same_action_for_all_signals, nullptr);
     if (s_run.stack_installed && take_alternate_stack_change()) {
@@ -550,7 +557,7 @@ signal_handler::~signal_handler()
         if (m_alternate_stack_installed)
             real_sigaltstack(&m_old_alternate_stack, nullptr);
         if (m_mask_saved)
-            pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
+            real_pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
     }
 
     if (m_catch_system_errors)
@@ -628,7 +635,7 @@ void signal_handler::check_the_allocator_answers()
     sigaddset(&needed, SIGALRM);
     for (int sig : s_fault_signals)
         sigaddset(&needed, sig);
-    pthread_sigmask(SIG_UNBLOCK, &needed, nullptr);
+    real_pthread_sigmask(SIG_UNBLOCK, &needed, nullptr);
 
     // Larger than the allocator's per-thread caches serve without its lock, smaller than what it
     // maps on its own.
@@ -644,6 +651,7 @@ void signal_handler::check_the_allocator_answers()
 
 void signal_handler::throw_verdict(int sig)
 {
+    m_jumped = true;
     check_the_allocator_answers();
 
     bool const terminated = sig == SIGABRT && s_terminate_called.exchange(false);

@@ -1,7 +1,7 @@
-// The signal watch: the program's calls of sigaction, signal and sigaltstack pass through here on
-// their way to the C library, and leave a mark that the execution monitor reads after each test
-// case. Nothing else about the calls changes. Calls that do not go through these names (the raw
-// system call, sigset, sysv_signal, sigvec) are not seen.
+// The signal watch: the program's calls of sigaction, signal, sigaltstack, sigprocmask and
+// pthread_sigmask pass through here on their way to the C library, and leave a mark that the execution
+// monitor reads after each test case. Nothing else about the calls changes. Calls that do not go through
+// these names (the raw system call, sigset, sysv_signal, sigvec) are not seen.
 #ifndef VARNO_TEST_IMPL_SIGNAL_WATCH_IPP
 #define VARNO_TEST_IMPL_SIGNAL_WATCH_IPP
 
@@ -32,9 +32,11 @@ namespace {
 using sigaction_function = int (*)(int, struct sigaction const*, struct sigaction*);
 using signal_function = sighandler_t (*)(int, sighandler_t);
 using sigaltstack_function = int (*)(stack_t const*, stack_t*);
+using sigmask_function = int (*)(int, sigset_t const*, sigset_t*);
 
 std::atomic<bool> s_action_changed{false};
 std::atomic<bool> s_alternate_stack_changed{false};
+std::atomic<bool> s_mask_changed{false};
 
 #if !defined(VARNO_TEST_NO_SIGNAL_WATCH)
 // The signals whose actions the execution monitor installs.
@@ -62,6 +64,8 @@ struct real_functions {
     sigaction_function sigaction_fn = next_definition<sigaction_function>("sigaction");
     signal_function signal_fn = next_definition<signal_function>("signal");
     sigaltstack_function sigaltstack_fn = next_definition<sigaltstack_function>("sigaltstack");
+    sigmask_function sigprocmask_fn = next_definition<sigmask_function>("sigprocmask");
+    sigmask_function pthread_sigmask_fn = next_definition<sigmask_function>("pthread_sigmask");
 };
 #endif
 
@@ -91,6 +95,18 @@ int real_sigaltstack(stack_t const* ss, stack_t* old_ss)
         return -1;
     }
     return real().sigaltstack_fn(ss, old_ss);
+}
+
+int real_pthread_sigmask(int how, sigset_t const* set, sigset_t* old_set)
+{
+    if (real().pthread_sigmask_fn == nullptr)
+        return ENOSYS;
+    return real().pthread_sigmask_fn(how, set, old_set);
+}
+
+bool take_signal_mask_change()
+{
+    return s_mask_changed.load(std::memory_order_relaxed) && s_mask_changed.exchange(false);
 }
 
 bool take_signal_action_change()
@@ -142,6 +158,26 @@ __attribute__((visibility("default"))) int sigaltstack(stack_t const* __restrict
     if (ss != nullptr)
         varno::detail::s_alternate_stack_changed.store(true);
     return varno::detail::real_sigaltstack(ss, old_ss);
+}
+
+__attribute__((visibility("default"))) int sigprocmask(int how, sigset_t const* __restrict set,
+                                                       sigset_t* __restrict old_set) noexcept
+{
+    if (set != nullptr)
+        varno::detail::s_mask_changed.store(true);
+    if (varno::detail::real().sigprocmask_fn == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return varno::detail::real().sigprocmask_fn(how, set, old_set);
+}
+
+__attribute__((visibility("default"))) int pthread_sigmask(int how, sigset_t const* __restrict set,
+                                                           sigset_t* __restrict old_set) noexcept
+{
+    if (set != nullptr)
+        varno::detail::s_mask_changed.store(true);
+    return varno::detail::real_pthread_sigmask(how, set, old_set);
 }
 }
 #endif
