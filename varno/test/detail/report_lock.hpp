@@ -28,6 +28,11 @@ public:
 
     static bool held_by_this_thread();
     static void drop_abandoned_scopes();
+
+    // For a thread that will never run again (the monitor stops a thread that met a fatal
+    // signal): whatever it holds is given up, so that the case's own thread can still report.
+    // Safe in a signal handler.
+    static void forfeit() noexcept;
 };
 
 class report_lock_guard {

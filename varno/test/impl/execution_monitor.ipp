@@ -5,6 +5,7 @@
 
 #include <varno/test/execution_monitor.hpp>
 
+#include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/signal_watch.hpp>
 
 #include <atomic>
@@ -185,6 +186,8 @@ extern "C" void allocator_did_not_answer(int)
 // further: it waits, with every signal blocked, until the process ends.
 [[noreturn]] void park_this_thread()
 {
+    // A report it was making would keep the case's own thread from reporting the fault.
+    unit_test::ut_detail::report_lock::forfeit();
     sigset_t all;
     sigfillset(&all);
     real_pthread_sigmask(SIG_SETMASK, &all, nullptr);

@@ -105,6 +105,15 @@ void report_lock::drop_abandoned_scopes()
     release_if_unused();
 }
 
+void report_lock::forfeit() noexcept
+{
+    if (!holds())
+        return;
+    s_lock.scopes = 0;
+    s_lock.entry_hold = false;
+    s_lock.owner.store(nullptr, std::memory_order_release);
+}
+
 bool thread_may_abort()
 {
     return t_abort_scopes != 0;

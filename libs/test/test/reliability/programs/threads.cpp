@@ -4,9 +4,13 @@
 // check, so the log lines are equal whatever order the threads take, and a line spliced from two
 // entries would show as a line of its own.
 #define VARNO_AUTO_TEST_MAIN "threads"
+#include <varno/test/execution_monitor.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/test_observer.hpp>
 #include <varno/test/test_thread.hpp>
 #include <varno/test/unit_test.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -158,6 +162,49 @@ VARNO_AUTO_TEST_CASE(exception_escapes_a_thread_body)
 
 // The run went on after every case above.
 VARNO_AUTO_TEST_CASE(run_goes_on)
+{
+    VARNO_CHECK(s_one == 1);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+VARNO_AUTO_TEST_SUITE(fault)
+
+namespace {
+
+std::thread::id s_case_thread;
+
+// Hears every check and meets a fatal signal when one comes from a thread other than the case's:
+// that thread is stopped in the middle of its report.
+struct faulting_observer : varno::unit_test::test_observer {
+    void test_start(varno::unit_test::counter_t) override {}
+    void test_finish() override {}
+    void test_aborted() override {}
+    void test_unit_start(varno::unit_test::test_unit const&) override {}
+    void test_unit_finish(varno::unit_test::test_unit const&, unsigned long) override {}
+    void test_unit_skipped(varno::unit_test::test_unit const&) override {}
+    void test_unit_aborted(varno::unit_test::test_unit const&) override {}
+    void assertion_result(bool) override
+    {
+        if (std::this_thread::get_id() != s_case_thread)
+            std::raise(SIGSEGV);
+    }
+    void exception_caught(varno::execution_exception const&) override {}
+};
+
+} // namespace
+
+// The case's own thread still reports the fault (it never waits for the stopped thread's
+// report), and the run ends there.
+VARNO_AUTO_TEST_CASE(fatal_signal_inside_a_report)
+{
+    static faulting_observer observer;
+    s_case_thread = std::this_thread::get_id();
+    varno::unit_test::framework::register_observer(observer);
+    std::thread([] { VARNO_CHECK(s_one == 1); }).join();
+}
+
+VARNO_AUTO_TEST_CASE(never_reached)
 {
     VARNO_CHECK(s_one == 1);
 }
