@@ -137,6 +137,11 @@ public:
 // The text must stay valid while the call runs.
 VARNO_TEST_DECL void set_monitored_call_name(char const* name);
 
+// For a signal handler of the framework's own (the interrupt of a run): abandons the innermost
+// monitored call in progress as if it had raised `sig`. Returns, doing nothing, when no call is
+// monitored.
+VARNO_TEST_DECL void abandon_monitored_call(int sig);
+
 template <typename Exception, typename Translator>
 class translate_exception : public translate_exception_base {
 public:

@@ -54,6 +54,10 @@ namespace ut_detail {
 // in the tree-building function or in a static initialiser).
 VARNO_TEST_DECL test_case const* running_test_case();
 
+// Said by a tree-building function that has applied the run-test selection itself, so that the
+// framework does not select from its tree again.
+VARNO_TEST_DECL void mark_selection_done();
+
 // The seed the running (or last) run was shuffled with; 0 when it runs in declared order.
 VARNO_TEST_DECL unsigned int shuffle_seed();
 

@@ -21,6 +21,9 @@ namespace unit_test {
 namespace framework {
 class framework_impl_access;
 }
+namespace ut_detail {
+class test_tree_selection;
+}
 
 class VARNO_TEST_DECL test_unit {
 public:
@@ -82,6 +85,7 @@ public:
 
 protected:
     friend class framework::framework_impl_access;
+    friend class ut_detail::test_tree_selection;
     virtual ~test_suite();
 
 private:

@@ -6,6 +6,7 @@
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 #include <algorithm>
@@ -489,6 +490,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
         std::exit(EXIT_SUCCESS);
     }
 
+    mark_selection_done();
     return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name);
 }
 

@@ -327,6 +327,9 @@ public:
 
     static void on_signal(int sig);
 
+    // The framework's interrupt: abandons the innermost monitored call as if it had raised `sig`.
+    static void abandon(int sig);
+
 private:
     void install_alternate_stack();
     void install_fault_actions_for_run();
@@ -687,6 +690,15 @@ void signal_handler::throw_verdict(int sig)
         ec = execution_exception::system_fatal_error;
         em = "signal: memory access violation";
         break;
+    // Only the framework's interrupt action jumps with these: the run is to end.
+    case SIGTERM:
+        ec = execution_exception::system_fatal_error;
+        em = "signal: SIGTERM (the run was interrupted)";
+        break;
+    case SIGINT:
+        ec = execution_exception::system_fatal_error;
+        em = "signal: SIGINT (the run was interrupted)";
+        break;
     default:
         break;
     }
@@ -725,6 +737,24 @@ run_signal_scope::~run_signal_scope()
 void set_monitored_call_name(char const* name)
 {
     s_monitored_call_name = name;
+}
+
+void signal_handler::abandon(int sig)
+{
+    signal_handler* const active = s_active_handler.load();
+    if (active == nullptr)
+        return;
+    // Never a jump across threads: the monitored thread gets the signal and jumps itself.
+    if (!pthread_equal(pthread_self(), active->m_thread)) {
+        pthread_kill(active->m_thread, sig);
+        return;
+    }
+    siglongjmp(active->m_sigjmp_buf, sig);
+}
+
+void abandon_monitored_call(int sig)
+{
+    signal_handler::abandon(sig);
 }
 
 } // namespace detail

@@ -6,6 +6,9 @@
 #include <varno/test/framework.hpp>
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
+#include <varno/test/detail/run_guard.hpp>
+#include <varno/test/detail/run_test_filter.hpp>
+#include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/coloured_log_formatter.hpp>
@@ -138,13 +141,65 @@ public:
         }
         for (test_observer* to : m_observers)
             to->test_unit_start(ts);
+        m_open_suites.push_back(&ts);
         return true;
     }
 
     void test_suite_finish(test_suite const& ts) override
     {
+        if (!m_open_suites.empty())
+            m_open_suites.pop_back();
         for (test_observer* to : m_observers)
             to->test_unit_finish(ts, 0);
+    }
+
+    // A case that an interrupt stopped before it began: reported as interrupted, and the run ends.
+    [[noreturn]] void interrupted_before(test_case const& tc, int sig)
+    {
+        for (test_observer* to : m_observers)
+            to->test_unit_start(tc);
+        test_unit_id const bkup = m_curr_test_case;
+        m_curr_test_case = tc.p_id;
+        framework::exception_caught(
+            execution_exception(execution_exception::system_fatal_error, ut_detail::interrupt_message(sig)));
+        framework::test_unit_aborted();
+        for (test_observer* to : m_observers)
+            to->test_aborted();
+        for (test_observer* to : m_observers)
+            to->test_unit_finish(tc, 0);
+        m_curr_test_case = bkup;
+        throw test_aborted();
+    }
+
+    // The end of a run that exit or quick_exit cut short: the case being run gets the error, then
+    // every open suite and the run are finished as a critical error would finish them, and the
+    // report is written.
+    void end_prematurely(char const* what)
+    {
+        if (!m_test_in_progress)
+            return;
+        if (test_case const* tc = m_visiting) {
+            m_visiting = nullptr;
+            m_curr_test_case = tc->p_id;
+            framework::exception_caught(execution_exception(execution_exception::user_fatal_error, what));
+            framework::test_unit_aborted();
+            for (test_observer* to : m_observers)
+                to->test_aborted();
+            for (test_observer* to : m_observers)
+                to->test_unit_finish(*tc, 0);
+            m_curr_test_case = INV_TEST_UNIT_ID;
+        }
+        while (!m_open_suites.empty()) {
+            test_suite const& ts = *m_open_suites.back();
+            m_open_suites.pop_back();
+            for (test_observer* to : m_observers)
+                to->test_unit_finish(ts, 0);
+        }
+        for (test_observer* to : m_observers)
+            to->test_finish();
+        m_test_in_progress = false;
+        results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
+        ut_detail::flush_output_files();
     }
 
     void visit(test_case const& tc) override
@@ -155,6 +210,10 @@ public:
             return;
         }
 
+        if (int const sig = ut_detail::interrupt_signal())
+            interrupted_before(tc, sig);
+
+        m_visiting = &tc;
         for (test_observer* to : m_observers)
             to->test_unit_start(tc);
 
@@ -183,6 +242,7 @@ public:
             for (test_observer* to : m_observers)
                 to->test_case_skipped(tc, skip.reason, skip.file, skip.line);
         }
+        m_visiting = nullptr;
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, elapsed);
 
@@ -236,6 +296,13 @@ public:
 
     bool m_test_in_progress;
     unsigned int m_shuffle_seed = 0;
+    // What a premature end must finish: the suites entered and not yet left, and the case whose
+    // start has been sent and whose finish has not.
+    std::vector<test_suite const*> m_open_suites;
+    test_case const* m_visiting = nullptr;
+    // The tree-building function selected by the run-test parameter itself (auto-registration
+    // does, before it builds the tree).
+    bool m_selection_done = false;
 
     std::list<test_observer*> m_observers;
 };
@@ -351,6 +418,46 @@ void open_output_files()
 
 } // namespace
 
+namespace {
+
+// A tree built by hand gets the same selection and listing as an auto-registered one, and every
+// tree the same deal into shards.
+void select_test_units(test_suite& master, int argc, char* argv[])
+{
+    framework_impl& impl = s_frk_impl();
+    const_string const run_test = runtime_config::test_to_run();
+    ut_detail::run_test_filter const filter(run_test);
+    if (!impl.m_selection_done && !filter.selects_everything() &&
+        ut_detail::test_tree_selection::select(master, filter) == 0)
+        throw std::logic_error("no test case matches the run_test value \"" +
+                               std::string(run_test.begin(), run_test.end()) + "\"");
+
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && std::string(argv[i]) == "--list_content") {
+            ut_detail::test_tree_selection::list(std::cout, master);
+            std::cout.flush();
+            if (!std::cout)
+                throw std::logic_error("the test tree listing could not be written to standard output");
+            std::exit(EXIT_SUCCESS);
+        }
+    }
+
+    if (!runtime_config::shard_status_file().empty()) {
+        // Tells Bazel that the program runs only its shard.
+        std::ofstream touched(runtime_config::shard_status_file(), std::ios::out | std::ios::app);
+    }
+    if (runtime_config::shard_count() > 1)
+        ut_detail::test_tree_selection::keep_shard(master, runtime_config::shard_index(),
+                                                   runtime_config::shard_count());
+}
+
+void end_run_prematurely(char const* what)
+{
+    s_frk_impl().end_prematurely(what);
+}
+
+} // namespace
+
 namespace framework {
 
 void init(int argc, char* argv[])
@@ -392,6 +499,7 @@ void init(int argc, char* argv[])
         throw std::logic_error("Fail to initialize test suite");
 
     s_frk_impl().m_master_test_suite = master_suite->p_id;
+    select_test_units(*master_suite, argc, argv);
 }
 
 void register_test_unit(test_case* tc)
@@ -476,6 +584,10 @@ void run(test_unit_id id, bool continue_test)
 
     bool const call_start_finish = !continue_test || !impl.m_test_in_progress;
     bool const was_in_progress = impl.m_test_in_progress;
+    // A top-level run cannot end unseen: interrupts and premature exits end it as errors.
+    std::unique_ptr<ut_detail::run_guard> guard;
+    if (!was_in_progress)
+        guard = std::make_unique<ut_detail::run_guard>(&end_run_prematurely);
     impl.m_test_in_progress = true;
 
     // The seed is known before the observers hear of the start, so that the reports of the run
@@ -489,6 +601,8 @@ void run(test_unit_id id, bool continue_test)
         for (test_observer* to : impl.m_observers)
             to->test_start(tcc.m_count);
     }
+    if (guard)
+        guard->arm_exit_handlers();
 
     // Seeding after the count, which already draws from rand() when shuffling, and before the
     // walk: the order of a run then depends only on the seed and the tree.
@@ -554,6 +668,11 @@ test_case const* running_test_case()
     if (impl.m_curr_test_case == INV_TEST_UNIT_ID)
         return nullptr;
     return static_cast<test_case const*>(impl.find(impl.m_curr_test_case));
+}
+
+void mark_selection_done()
+{
+    s_frk_impl().m_selection_done = true;
 }
 
 unsigned int shuffle_seed()

@@ -146,6 +146,10 @@ struct run_results_impl {
     failure_listener m_failures;
     run_summary m_summary;
     std::vector<std::string> m_suite_path;
+    // For each open suite, the member the run reached last: after a critical error ends the run,
+    // the members after it were never reached, and are reported as skipped as the suite finishes.
+    std::vector<std::pair<test_suite const*, test_unit_id>> m_open_suites;
+    bool m_run_aborted = false;
     steady::time_point m_run_start;
     steady::time_point m_case_start;
     bool m_listening = false;
@@ -198,7 +202,30 @@ struct run_results_impl {
         m_current.skip_reason = reason;
         end_case();
     }
+
+    void skip_unit(test_unit const& tu, char const* reason);
+
+    void reached(test_unit const& tu)
+    {
+        if (!m_open_suites.empty())
+            m_open_suites.back().second = tu.p_id;
+    }
+
+    // The members of the finishing suite that the aborted run never reached.
+    void skip_unreached(test_suite const& ts, test_unit_id last_reached)
+    {
+        std::vector<test_unit_id> const& members = ts.members();
+        auto it = std::find(members.begin(), members.end(), last_reached);
+        if (it == members.end())
+            return;
+        for (++it; it != members.end(); ++it)
+            skip_unit(framework::get<test_unit>(*it), ABORT_SKIP_REASON);
+    }
+
+    static char const* const ABORT_SKIP_REASON;
 };
+
+char const* const run_results_impl::ABORT_SKIP_REASON = "not run: the run was ended by a critical error";
 
 run_results_impl& s_rr_impl()
 {
@@ -209,6 +236,19 @@ run_results_impl& s_rr_impl()
 char const* const DEPENDENCY_SKIP_REASON = "a test unit it depends on did not pass";
 
 } // namespace
+
+void run_results_impl::skip_unit(test_unit const& tu, char const* reason)
+{
+    if (tu.p_type != tut_suite) {
+        skip_case(static_cast<test_case const&>(tu), reason);
+        return;
+    }
+    // Every case beneath a skipped suite is skipped with it, under its own suite's path.
+    std::vector<std::string> saved = m_suite_path;
+    skipped_suite_walker walker(m_suite_path, [this, reason](test_case const& tc) { skip_case(tc, reason); });
+    traverse_test_tree(static_cast<test_suite const&>(tu), walker);
+    m_suite_path = std::move(saved);
+}
 
 failure_record const* case_record::first_failure() const
 {
@@ -228,6 +268,8 @@ void run_results_t::test_start(counter_t)
     impl.m_summary.random_seed = ut_detail::shuffle_seed();
     impl.m_summary.start_time = static_cast<long long>(std::time(nullptr));
     impl.m_suite_path.clear();
+    impl.m_open_suites.clear();
+    impl.m_run_aborted = false;
     impl.m_run_start = steady::now();
     // The master suite's name is known before its start event: listeners name the run by it.
     if (test_unit const* master = ut_detail::master_suite_or_null())
@@ -244,13 +286,18 @@ void run_results_t::test_finish()
         l->run_finished(impl.m_summary);
 }
 
-void run_results_t::test_aborted() {}
+void run_results_t::test_aborted()
+{
+    s_rr_impl().m_run_aborted = true;
+}
 
 void run_results_t::test_unit_start(test_unit const& tu)
 {
     run_results_impl& impl = s_rr_impl();
+    impl.reached(tu);
     if (tu.p_type == tut_suite) {
         impl.m_suite_path.push_back(tu.p_name.get());
+        impl.m_open_suites.emplace_back(&static_cast<test_suite const&>(tu), INV_TEST_UNIT_ID);
         return;
     }
     impl.begin_case(static_cast<test_case const&>(tu));
@@ -262,6 +309,12 @@ void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
 {
     run_results_impl& impl = s_rr_impl();
     if (tu.p_type == tut_suite) {
+        if (!impl.m_open_suites.empty()) {
+            std::pair<test_suite const*, test_unit_id> const open = impl.m_open_suites.back();
+            if (impl.m_run_aborted && open.first == &tu)
+                impl.skip_unreached(*open.first, open.second);
+            impl.m_open_suites.pop_back();
+        }
         if (!impl.m_suite_path.empty())
             impl.m_suite_path.pop_back();
         return;
@@ -285,16 +338,8 @@ void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
 void run_results_t::test_unit_skipped(test_unit const& tu)
 {
     run_results_impl& impl = s_rr_impl();
-    if (tu.p_type != tut_suite) {
-        impl.skip_case(static_cast<test_case const&>(tu), DEPENDENCY_SKIP_REASON);
-        return;
-    }
-    // Every case beneath a skipped suite is skipped with it, under its own suite's path.
-    std::vector<std::string> saved = impl.m_suite_path;
-    skipped_suite_walker walker(impl.m_suite_path,
-                                [&impl](test_case const& tc) { impl.skip_case(tc, DEPENDENCY_SKIP_REASON); });
-    traverse_test_tree(static_cast<test_suite const&>(tu), walker);
-    impl.m_suite_path = std::move(saved);
+    impl.reached(tu);
+    impl.skip_unit(tu, DEPENDENCY_SKIP_REASON);
 }
 
 void run_results_t::test_case_skipped(test_unit const&, const_string reason, const_string, std::size_t)

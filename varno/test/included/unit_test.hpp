@@ -40,6 +40,7 @@
 #include <varno/test/impl/report_lock.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>
+#include <varno/test/impl/run_guard.ipp>
 #include <varno/test/impl/run_results.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/section.ipp>
@@ -50,6 +51,7 @@
 #include <varno/test/impl/test_case_template.ipp>
 #include <varno/test/impl/test_context.ipp>
 #include <varno/test/impl/test_thread.ipp>
+#include <varno/test/impl/test_tree_selection.ipp>
 #include <varno/test/impl/test_tools.ipp>
 #include <varno/test/impl/unit_test_log.ipp>
 #include <varno/test/impl/unit_test_main.ipp>

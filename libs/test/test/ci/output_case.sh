@@ -4,20 +4,24 @@
 # compared with a golden file (recorded when VARNO_E2E_RECORD=1). Every *.xml file must be
 # well-formed for xmllint; with --junit-counts JUNIT REPORT, the JUnit file read by Debian's
 # python3-junitparser must give the counts of the short plain report in REPORT.
+# With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
+# holds TEXT, so that it is stopped in the middle of its run at a known point.
 # Only what varies is normalised: times, timestamps and the host name.
 #
 # usage: output_case.sh --golden FILE [--env NAME=VALUE]... [--junit-counts JUNIT REPORT]
-#                       -- PROGRAM [ARG]...
+#                       [--signal SIG FILE TEXT] -- PROGRAM [ARG]...
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 golden=""
 envs=()
 junit_counts=()
+signal=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --golden) golden="$2"; shift 2 ;;
     --env) envs+=("$2"); shift 2 ;;
     --junit-counts) junit_counts=("$2" "$3"); shift 3 ;;
+    --signal) signal=("$2" "$3" "$4"); shift 4 ;;
     --) shift; break ;;
     *) echo "output_case.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -37,8 +41,22 @@ while IFS= read -r name; do
     clean_env+=(-u "$name")
 done < <(env | sed -n 's/^\(VARNO_[A-Z_]*\|TEST_[A-Z_]*\|XML_OUTPUT_FILE\|TESTBRIDGE_[A-Z_]*\)=.*/\1/p')
 
-(cd "$work/files" && env "${clean_env[@]}" "${envs_expanded[@]}" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null)
-code=$?
+if [ ${#signal[@]} -eq 0 ]; then
+    (cd "$work/files" && env "${clean_env[@]}" "${envs_expanded[@]}" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null)
+    code=$?
+else
+    (cd "$work/files" && exec env "${clean_env[@]}" "${envs_expanded[@]}" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null) &
+    pid=$!
+    # Waits for the point, however long the machine takes to reach it (the test's own time
+    # limit bounds the wait).
+    until grep -q -F -- "${signal[2]}" "$work/files/${signal[1]}" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill "-${signal[0]}" "$pid" 2>/dev/null
+    wait "$pid"
+    code=$?
+fi
 
 normalise() {
     sed -E \
