@@ -44,6 +44,16 @@ function(_varno_discover_tests)
             "Varno.Test discovery: '${executable} --list_content' failed (${result})\n"
             "Standard output:\n${output}\nStandard error:\n${errors}")
     endif()
+    # A program that answers lists its test cases on standard output and writes nothing else but
+    # Varno.Test's warnings; one that ran its tests instead printed its report on standard error.
+    string(REGEX REPLACE "(^|\n)Varno\\.Test warning: [^\n]*" "" unexpected_errors "${errors}")
+    string(STRIP "${unexpected_errors}" unexpected_errors)
+    if(NOT unexpected_errors STREQUAL "")
+        message(FATAL_ERROR
+            "Varno.Test discovery: ${executable} did not answer --list_content with the list of its "
+            "test cases (it wrote to standard error, as a test run does; is it a Varno.Test program "
+            "with the library's main?)\nStandard output:\n${output}\nStandard error:\n${errors}")
+    endif()
 
     # Keep semicolons inside lines while the output is split into a list of lines.
     string(REPLACE ";" "\\;" output "${output}")

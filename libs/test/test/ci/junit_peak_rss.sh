@@ -8,6 +8,9 @@ set -u
 wrapper=$1
 program=$2
 allowed_kb=1024
+# Under AddressSanitizer freed memory is held in quarantine, which would count every freed
+# per-case text as still in use; without the quarantine the sizes mean what they say.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Coverage is not collected by these tests.
+exit 0
