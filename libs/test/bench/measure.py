@@ -84,6 +84,7 @@ def instruction_figures(bin_dir, callgrind, jobs):
     checks("passing_int_equal", "passing_int_equal", FRAMEWORKS + ("plain",), PASSING_CHECKS)
     checks("passing_int_expression", "passing_int_expression", ("varno",), PASSING_CHECKS)
     checks("passing_bool", "passing_bool", FRAMEWORKS + ("plain",), PASSING_CHECKS)
+    checks("passing_in_context", "passing_int_equal_in_context", FRAMEWORKS, PASSING_CHECKS)
     checks("failing_int_equal", "failing_int_equal", FRAMEWORKS, FAILING_CHECKS)
     for fw in FRAMEWORKS:
         jobs_list.append(("test_case", fw, "cases_%s_1" % fw, bin_dir / ("cases1_%s" % fw), {}, 1))
@@ -179,6 +180,9 @@ ROWS = [
     ("passing_int_expression", "passing integer equality written VARNO_CHECK(a == b)", "instr",
      ("≤ GoogleTest and ≤ 3× plain loop",
       lambda f, r: f[(r, "varno")] <= f[(r, "gtest")] and f[(r, "varno")] <= 3 * f[(r, "plain")])),
+    ("passing_in_context", "passing integer equality inside a context scope opened for it", "instr",
+     ("≤ 2× the passing integer equality",
+      lambda f, r: f[(r, "varno")] <= 2 * f[("passing_int_equal", "varno")])),
     ("passing_bool", "passing boolean check", "instr",
      ("≤ 2× GoogleTest", lambda f, r: f[(r, "varno")] <= 2 * f[(r, "gtest")])),
     ("test_case", "one test case with one check (10,000 cases)", "instr",

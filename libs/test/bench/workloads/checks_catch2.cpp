@@ -30,3 +30,13 @@ TEST_CASE("failing_int_equal")
         CHECK(v == 2);
     }
 }
+
+TEST_CASE("passing_int_equal_in_context")
+{
+    long const n = bench::repetitions("passing_int_equal_in_context");
+    for (long i = 0; i < n; ++i) {
+        INFO("iteration " << i);
+        int const v = bench::g_one;
+        CHECK(v == 1);
+    }
+}

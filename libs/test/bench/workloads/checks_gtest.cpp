@@ -30,3 +30,13 @@ TEST(checks, failing_int_equal)
         EXPECT_EQ(v, 2);
     }
 }
+
+TEST(checks, passing_int_equal_in_context)
+{
+    long const n = bench::repetitions("passing_int_equal_in_context");
+    for (long i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        int const v = bench::g_one;
+        EXPECT_EQ(v, 1);
+    }
+}

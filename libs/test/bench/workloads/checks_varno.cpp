@@ -41,3 +41,15 @@ VARNO_AUTO_TEST_CASE(failing_int_equal)
         VARNO_CHECK_EQUAL(v, 2);
     }
 }
+
+// The passing equality inside a context scope opened on every repetition: its message is made
+// only on a failure.
+VARNO_AUTO_TEST_CASE(passing_int_equal_in_context)
+{
+    long const n = bench::repetitions("passing_int_equal_in_context");
+    for (long i = 0; i < n; ++i) {
+        VARNO_TEST_INFO("iteration " << i);
+        int const v = bench::g_one;
+        VARNO_CHECK_EQUAL(v, 1);
+    }
+}
