@@ -58,6 +58,8 @@ struct real_functions {
     sigaction_function sigaction_fn = &::sigaction;
     signal_function signal_fn = &::signal;
     sigaltstack_function sigaltstack_fn = &::sigaltstack;
+    sigmask_function sigprocmask_fn = &::sigprocmask;
+    sigmask_function pthread_sigmask_fn = &::pthread_sigmask;
 };
 #else
 struct real_functions {
@@ -106,6 +108,9 @@ int real_pthread_sigmask(int how, sigset_t const* set, sigset_t* old_set)
 
 bool take_signal_mask_change()
 {
+#if defined(VARNO_TEST_NO_SIGNAL_WATCH)
+    return true;
+#endif
     return s_mask_changed.load(std::memory_order_relaxed) && s_mask_changed.exchange(false);
 }
 
