@@ -12,6 +12,7 @@
 #include <charconv>
 #include <ios>
 #include <locale>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -384,12 +385,17 @@ void operand_texts::value_written()
 
 char const* operand_texts::operator[](std::size_t i)
 {
-    if (i < m_count && i < max_operands && (m_cut_values & (1UL << i)) != 0)
-        return s_value_lost;
     if (!m_text_current) {
-        m_text = m_stream->str();
+        // The copy may find no memory either; the check must still be reported, with marks.
+        try {
+            m_text = m_stream->str();
+        } catch (std::bad_alloc const&) {
+            m_cut_values = ~0UL;
+        }
         m_text_current = true;
     }
+    if (i < m_count && i < max_operands && (m_cut_values & (1UL << i)) != 0)
+        return s_value_lost;
     if (i >= m_count || i >= max_operands || m_starts[i] > m_text.size())
         return "";
     return m_text.c_str() + m_starts[i];
@@ -397,9 +403,9 @@ char const* operand_texts::operator[](std::size_t i)
 
 unit_test::const_string operand_texts::text(std::size_t i)
 {
-    if (i < m_count && i < max_operands && (m_cut_values & (1UL << i)) != 0)
-        return unit_test::const_string(s_value_lost, sizeof s_value_lost - 1);
     char const* const start = (*this)[i];
+    if (start == s_value_lost)
+        return unit_test::const_string(s_value_lost, sizeof s_value_lost - 1);
     std::size_t const end = i + 1 < m_count && i + 1 < max_operands ? m_starts[i + 1] - 1 : m_text.size();
     if (i >= m_count || i >= max_operands || m_starts[i] > end)
         return unit_test::const_string(start, std::size_t(0));

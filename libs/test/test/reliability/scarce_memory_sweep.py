@@ -28,10 +28,6 @@ FAILURES = {
             ('>std::logic_error: escaped</Exception>', '<TestCase name="exception"><Exception')],
 }
 LOST_MARK = "lost: out of memory"
-# Not yet met: an allocation that fails while a check's operand values are formatted, before the
-# check reaches the assertion engine, ends the case with std::bad_alloc instead of the check's
-# entry. The case still fails visibly; the sweep names each such run without failing.
-KNOWN_GAP = {"plain": 'fatal error in "%s": std::bad_alloc', "xml": '<TestCase name="%s"><Exception'}
 INCOMPLETE = ("incomplete", "internal framework error")
 LONG_VALUE = "v" * 3000
 
@@ -46,7 +42,6 @@ def well_formed(text, work):
 def main():
     program = sys.argv[1]
     problems = []
-    gaps = []
     with tempfile.TemporaryDirectory() as work:
         for name, args in FORMATS.items():
             count_file = os.path.join(work, "count")
@@ -81,10 +76,6 @@ def main():
                         at = out.find(marker)
                         if at >= 0 and LOST_MARK in out[at:at + 400]:
                             continue
-                        case = marker.split('"')[1]
-                        if KNOWN_GAP[name] % case in out and "bad_alloc" in out:
-                            gaps.append(what + ": the check of %s was replaced by the case's std::bad_alloc" % case)
-                            continue
                         problems.append(what + ": missing " + whole)
                 start = out.find("v" * 10)
                 if start >= 0 and LONG_VALUE not in out:
@@ -93,8 +84,6 @@ def main():
                         end += 1
                     if "..." not in out[end:end + 40]:
                         problems.append(what + ": long value cut to %d without a mark" % (end - start))
-    for g in gaps:
-        print("known gap: " + g)
     for p in problems:
         print(p)
     print("%d problems" % len(problems))
