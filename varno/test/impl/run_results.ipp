@@ -86,13 +86,15 @@ public:
 
     void log_entry_start(std::ostream&, log_entry_data const& entry, log_entry_types let) override
     {
-        m_collecting = m_case_running && (let == VARNO_UTL_ET_ERROR || let == VARNO_UTL_ET_FATAL_ERROR);
-        if (!m_collecting)
+        m_collecting = false;
+        if (!m_case_running || (let != VARNO_UTL_ET_ERROR && let != VARNO_UTL_ET_FATAL_ERROR))
             return;
         failure_record f;
         f.file = entry.m_file;
         f.line = entry.m_line;
         m_current.failures.push_back(std::move(f));
+        // Only once the record exists (the push may find no memory), so values have one to go to.
+        m_collecting = true;
     }
 
     void log_entry_value(std::ostream&, const_string value) override

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes every allocation of a run of the scarce_memory program fail in turn, in every output
-format, and checks each run: it ends (no hang) without a crash and never with exit code 0; every
+format (the plain log and report, the XML ones, a JUnit file beside the plain ones), and checks
+each run: it ends (no hang) without a crash and never with exit code 0; every
 XML document it writes is parsed by xmllint, or the program says on standard error that it is
 incomplete; each failure the test cases make still appears in the log, or the program says the log
 is incomplete; a long value is whole or visibly cut.
@@ -15,6 +16,8 @@ import tempfile
 FORMATS = {
     "plain": ["--log_level=test_suite", "--report_level=detailed"],
     "xml": ["--output_format=XML", "--log_level=test_suite", "--report_level=detailed"],
+    # The plain log and report, and a JUnit file beside them.
+    "junit": ["--log_level=test_suite", "--report_level=detailed", "--junit_file=JUNIT"],
 }
 # What each failing case must leave in the log, as the formats write it: its whole text, or its
 # entry (found by the marker) ending in a mark that says the rest was lost.
@@ -43,7 +46,9 @@ def main():
     program = sys.argv[1]
     problems = []
     with tempfile.TemporaryDirectory() as work:
+        junit = os.path.join(work, "junit.xml")
         for name, args in FORMATS.items():
+            args = [a.replace("JUNIT", junit) for a in args]
             count_file = os.path.join(work, "count")
             env = dict(os.environ, SCARCE_MEMORY_COUNT_TO=count_file)
             subprocess.run([program] + args, env=env, capture_output=True, timeout=60)
@@ -69,8 +74,13 @@ def main():
                     report = err[err.find("<TestResult"):] if "<TestResult" in err else err
                     if not well_formed(report, work):
                         problems.append(what + ": malformed XML report")
+                if name == "junit" and not said_incomplete:
+                    if not os.path.exists(junit) or not well_formed(open(junit, errors="replace").read(), work):
+                        problems.append(what + ": malformed or missing JUnit file")
+                if os.path.exists(junit):
+                    os.remove(junit)
                 if not said_incomplete:
-                    for whole, marker in FAILURES[name]:
+                    for whole, marker in FAILURES[name if name != "junit" else "plain"]:
                         if whole in out:
                             continue
                         at = out.find(marker)
