@@ -6,7 +6,8 @@
 # python3-junitparser must give the counts of the short plain report in REPORT.
 # With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
 # holds TEXT, so that it is stopped in the middle of its run at a known point.
-# Only what varies is normalised: times, timestamps and the host name.
+# Only what varies is normalised: times, timestamps, the host name, and source line numbers (of the
+# library and of the test program, which move with every edit and are not what these cases check).
 #
 # usage: output_case.sh --golden FILE [--env NAME=VALUE]... [--junit-counts JUNIT REPORT]
 #                       [--signal SIG FILE TEXT] -- PROGRAM [ARG]...
@@ -63,8 +64,8 @@ normalise() {
         -e "s#$work/files/##g" \
         -e 's/; testing time: [0-9]+(ms|mks)//' \
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
-        -e 's#(varno/test/impl/[a-z_]+\.ipp)\(([0-9]+)\)#\1(L)#g' \
-        -e 's#(file="varno/test/impl/[a-z_]+\.ipp" line=")[0-9]+"#\1L"#g' \
+        -e 's#([a-z_/]+\.(ipp|cpp))\(([0-9]+)\)#\1(L)#g' \
+        -e 's#(file="[a-z_/]+\.(ipp|cpp)" line=")[0-9]+"#\1L"#g' \
         -e 's/ time="[0-9]+\.[0-9]{3}"/ time="T"/g' \
         -e 's/ timestamp="[0-9T:-]+"/ timestamp="TS"/g' \
         -e 's/ hostname="[^"]*"/ hostname="H"/g' \

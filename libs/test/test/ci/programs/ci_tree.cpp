@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -94,9 +95,12 @@ test_suite* many(int n)
     return master;
 }
 
+// Says in the file "sleeping" (in the working directory) that it runs, so that a test can stop it
+// there, in the middle of the case.
 void sleeper()
 {
     VARNO_CHECKPOINT("sleeping");
+    std::ofstream("sleeping") << "sleeping\n";
     for (int i = 0; i < 600; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
