@@ -64,8 +64,8 @@ normalise() {
         -e "s#$work/files/##g" \
         -e 's/; testing time: [0-9]+(ms|mks)//' \
         -e 's#<TestingTime>[0-9]+</TestingTime>#<TestingTime>T</TestingTime>#g' \
-        -e 's#([a-z_/]+\.(ipp|cpp))\(([0-9]+)\)#\1(L)#g' \
-        -e 's#(file="[a-z_/]+\.(ipp|cpp)" line=")[0-9]+"#\1L"#g' \
+        -e 's#([A-Za-z0-9_./-]+\.(ipp|cpp))\(([0-9]+)\)#\1(L)#g' \
+        -e 's#(file="[A-Za-z0-9_./-]+\.(ipp|cpp)" line=")[0-9]+"#\1L"#g' \
         -e 's/ time="[0-9]+\.[0-9]{3}"/ time="T"/g' \
         -e 's/ timestamp="[0-9T:-]+"/ timestamp="TS"/g' \
         -e 's/ hostname="[^"]*"/ hostname="H"/g' \
