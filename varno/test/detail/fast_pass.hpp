@@ -7,8 +7,6 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
 
-#include <atomic>
-
 namespace varno {
 namespace unit_test {
 namespace ut_detail {
@@ -18,9 +16,11 @@ namespace ut_detail {
 // `blockers` holds one bit per reason that a pass must take the full path: each owner sets and
 // clears only its own bit. Both are changed only through the members below, with the library's
 // report lock held (report_lock.hpp), which keep `pass_counter` equal to `counter` while no
-// blocker is set and null otherwise: the one word a passing check reads.
+// blocker is set and null otherwise: the one word a passing check reads. That word is read and
+// written only through the compiler's atomic built-ins (relaxed), which is what std::atomic would
+// do here, without making every test file parse <atomic>.
 struct VARNO_TEST_DECL fast_pass_state {
-    std::atomic<counter_t*> pass_counter;
+    counter_t* pass_counter;
     counter_t* counter;
     unsigned blockers;
 
@@ -47,7 +47,7 @@ struct VARNO_TEST_DECL fast_pass_state {
     }
 
 private:
-    void publish() { pass_counter.store(blockers == 0 ? counter : nullptr, std::memory_order_relaxed); }
+    void publish() { __atomic_store_n(&pass_counter, blockers == 0 ? counter : nullptr, __ATOMIC_RELAXED); }
 };
 
 VARNO_TEST_DECL extern fast_pass_state g_fast_pass;
@@ -61,7 +61,7 @@ inline bool fast_pass(bool passed)
     // no registers busy for it in a loop of checks.
     if (__builtin_expect(!passed, 0))
         return false;
-    counter_t* const counter = g_fast_pass.pass_counter.load(std::memory_order_relaxed);
+    counter_t* const counter = __atomic_load_n(&g_fast_pass.pass_counter, __ATOMIC_RELAXED);
     if (__builtin_expect(counter == nullptr, 0))
         return false;
     __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);

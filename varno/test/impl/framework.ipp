@@ -57,7 +57,7 @@ namespace unit_test {
 namespace ut_detail {
 
 // Constant-initialised, so an assertion made during anyone's static initialisation finds it valid.
-fast_pass_state g_fast_pass = {{nullptr}, nullptr, 0u};
+fast_pass_state g_fast_pass = {nullptr, nullptr, 0u};
 
 } // namespace ut_detail
 
