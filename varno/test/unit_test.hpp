@@ -14,3 +14,10 @@
 #include <varno/test/unit_test_suite.hpp>
 
 #endif
+
+// A precompiled header includes this header ahead of a file's own first line, so the file's
+// `#define VARNO_AUTO_TEST_MAIN` comes after it; including the header again after the definition
+// still gives that file the master suite.
+#if defined(VARNO_AUTO_TEST_MAIN) && !defined(VARNO_TEST_AUTO_MAIN_DEFINED)
+#include <varno/test/auto_registration.hpp>
+#endif
