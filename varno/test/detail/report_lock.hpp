@@ -23,10 +23,13 @@ public:
     static void acquire();
     static void release();
 
-    static void hold_for_entry();
+    // True when this thread did not hold an entry already. A thread that ends while it holds one
+    // gives the lock up as it goes (its entry is then ended by the next thread that starts one).
+    static bool hold_for_entry();
     static void release_entry_hold();
 
     static bool held_by_this_thread();
+    static bool entry_held_by_this_thread();
     static void drop_abandoned_scopes();
 
     // For a thread that will never run again (the monitor stops a thread that met a fatal

@@ -69,6 +69,11 @@ bool report_lock::held_by_this_thread()
     return holds();
 }
 
+bool report_lock::entry_held_by_this_thread()
+{
+    return holds() && s_lock.entry_hold;
+}
+
 void report_lock::acquire()
 {
     own();
@@ -83,10 +88,26 @@ void report_lock::release()
     release_if_unused();
 }
 
-void report_lock::hold_for_entry()
+namespace {
+
+// Gives the lock up when its thread ends in the middle of an entry written by hand: the other
+// threads' reports would otherwise wait for ever.
+struct release_at_thread_exit {
+    ~release_at_thread_exit() { report_lock::forfeit(); }
+};
+
+} // namespace
+
+bool report_lock::hold_for_entry()
 {
     own();
+    bool const newly = !s_lock.entry_hold;
     s_lock.entry_hold = true;
+    if (newly) {
+        static thread_local release_at_thread_exit const releaser;
+        (void)releaser;
+    }
+    return newly;
 }
 
 void report_lock::release_entry_hold()

@@ -99,18 +99,20 @@ struct unit_test_log_impl {
             ut_detail::g_fast_pass.unblock(ut_detail::fast_pass_state::log_shows_passes);
     }
 
-    // Ends the entry of this thread, if any, and gives up the entry's hold of the lock.
-    void finish_entry()
+    // Ends the entry of this thread, if any, and gives up the entry's hold of the lock. The
+    // context of this thread's failure goes with it, unless the entry is another thread's.
+    void finish_entry(bool own_entry = true)
     {
+        bool const with_context = own_entry && m_entry_data.m_level >= log_warnings;
         if (m_entry_in_progress) {
-            if (m_entry_data.m_level >= log_warnings)
+            if (with_context)
                 write_context(*m_log_formatter, stream());
             m_log_formatter->log_entry_finish(stream());
         }
         set_entry_in_progress(false);
         for (entry_listener& l : m_listeners) {
             if (l.entry_in_progress) {
-                if (m_entry_data.m_level >= log_warnings)
+                if (with_context)
                     write_context(*l.formatter, ut_detail::output_stream_guard(*l.output));
                 l.formatter->log_entry_finish(ut_detail::output_stream_guard(*l.output));
             }
@@ -162,10 +164,40 @@ struct unit_test_log_impl {
         return std::move(text).str();
     }
 
-    // From an entry's begin (or its level) to its end, no other thread may write.
+    bool entry_open() const
+    {
+        if (m_entry_in_progress)
+            return true;
+        for (entry_listener const& l : m_listeners)
+            if (l.entry_in_progress)
+                return true;
+        return false;
+    }
+
+    // From an entry's begin (or its level, or its first value) to its end, no other thread may
+    // write. An entry in progress that this thread did not hold was left by a thread that ended
+    // in the middle of it: it is ended first, so that nothing of this thread's is added to it.
+    void claim_entry()
+    {
+        if (ut_detail::report_lock::hold_for_entry() && entry_open()) {
+            finish_entry(false);
+            m_entry_data.clear();
+            ut_detail::report_lock::hold_for_entry();
+        }
+    }
+
+    // Ends the entry in progress: this thread's own, or one left by a thread that ended.
+    void end_any_entry()
+    {
+        if (ut_detail::report_lock::entry_held_by_this_thread())
+            finish_entry();
+        else if (entry_open())
+            finish_entry(false);
+    }
+
     void begin_entry()
     {
-        finish_entry();
+        end_any_entry();
         ut_detail::report_lock::hold_for_entry();
     }
 
@@ -175,7 +207,7 @@ struct unit_test_log_impl {
     // begin gives, since test code may have changed the stream's format since the last entry.
     void prepare_event()
     {
-        finish_entry();
+        end_any_entry();
         m_stream_state_saver->restore();
     }
 
@@ -488,7 +520,7 @@ unit_test_log_t& unit_test_log_t::operator<<(log_level l)
 {
     ut_detail::report_lock_guard const lock;
     // The level opens the entry for this thread: what follows until its end is this thread's.
-    ut_detail::report_lock::hold_for_entry();
+    s_log_impl().claim_entry();
     s_log_impl().m_entry_data.m_level = l;
     return *this;
 }
@@ -497,6 +529,8 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
 {
     ut_detail::report_lock_guard const lock;
     unit_test_log_impl& impl = s_log_impl();
+    if (!ut_detail::report_lock::entry_held_by_this_thread() && impl.entry_open())
+        impl.claim_entry();
     log_level const lev = impl.m_entry_data.m_level;
     if (lev >= impl.m_lowest_listener_level && !value.is_empty() && has_entry_type(lev)) {
         for (entry_listener& l : impl.m_listeners) {

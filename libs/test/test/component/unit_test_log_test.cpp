@@ -726,3 +726,29 @@ TEST_F(LogCore, EntriesOfManyThreadsAtOnceStayWhole)
     for (std::size_t i = 0; i < recorded.size(); ++i)
         ASSERT_EQ(recorded[i], one_entry[i % one_entry.size()]) << "call " << i;
 }
+
+// A thread that ends in the middle of an entry it wrote by hand does not keep the log: the next
+// entry of another thread ends the one left open first (without this thread's context), then is
+// written whole, whether it starts with a begin or with its level.
+TEST_F(LogCore, AThreadThatEndsInsideAnEntryDoesNotKeepTheLog)
+{
+    auto leave_an_entry_open = [] {
+        std::thread([] {
+            unit_test_log << log::begin() << log::file("left.cpp") << log::line(1) << log_all_errors
+                          << const_string("left open");
+        }).join();
+    };
+    calls const left = {"entry_start(left.cpp:1, 4, ERROR)", "value(left open)", "entry_finish"};
+
+    leave_an_entry_open();
+    write_entry(log_all_errors, {"after"});
+    calls expected = left;
+    expected.insert(expected.end(), {"entry_start(t.cpp:12, 4, ERROR)", "value(after)", "entry_finish"});
+    EXPECT_EQ(take(), expected);
+
+    leave_an_entry_open();
+    unit_test_log(log_all_errors) << const_string("after");
+    expected = left;
+    expected.insert(expected.end(), {"entry_start(:0, 4, ERROR)", "value(after)", "entry_finish"});
+    EXPECT_EQ(take(), expected);
+}
