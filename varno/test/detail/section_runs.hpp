@@ -5,8 +5,6 @@
 
 #include <varno/test/detail/config.hpp>
 
-#include <memory>
-
 namespace varno {
 namespace unit_test {
 
@@ -15,14 +13,28 @@ class test_case;
 namespace ut_detail {
 
 class section_tracker;
+class section_runs;
+
+// The runs of the test case being run now (null outside a test case), and whether a section filter
+// was given: read inline, so that a case without sections pays a few loads and stores.
+VARNO_TEST_DECL extern section_runs* g_current_section_runs;
+VARNO_TEST_DECL extern bool g_section_filter_given;
 
 // Lives while one test case runs and is, for that time, where its sections are tracked (an
 // enclosing case's, in a nested run, is put back after). Nothing is allocated for a case whose
 // body enters no section: the tracker is made at the first section.
 class VARNO_TEST_DECL section_runs {
 public:
-    section_runs() noexcept;
-    ~section_runs();
+    section_runs() noexcept : m_enclosing(g_current_section_runs), m_tracker(nullptr)
+    {
+        g_current_section_runs = this;
+    }
+    ~section_runs()
+    {
+        if (m_tracker != nullptr)
+            destroy_tracker();
+        g_current_section_runs = m_enclosing;
+    }
 
     section_runs(section_runs const&) = delete;
     section_runs& operator=(section_runs const&) = delete;
@@ -33,7 +45,12 @@ public:
     // `body_returned`: the body ran to its end (not stopped by a failed requirement or a fault).
     // When the last run is over and a section filter is set that no path matched, that is
     // reported as a failed check of the case.
-    bool next_path(test_case const& tc, bool faulted, bool critical, bool body_returned);
+    bool next_path(test_case const& tc, bool faulted, bool critical, bool body_returned)
+    {
+        if (m_tracker == nullptr && !g_section_filter_given)
+            return false;
+        return finish_run(tc, faulted, critical, body_returned);
+    }
 
     bool has_tracker() const { return m_tracker != nullptr; }
 
@@ -41,8 +58,13 @@ public:
     section_tracker& tracker();
 
 private:
+    bool finish_run(test_case const& tc, bool faulted, bool critical, bool body_returned);
+    void destroy_tracker() noexcept;
+
     section_runs* m_enclosing;
-    std::unique_ptr<section_tracker> m_tracker;
+    // Owned: made by tracker(), deleted by destroy_tracker() (out of line, where the type is
+    // complete).
+    section_tracker* m_tracker;
 };
 
 } // namespace ut_detail

@@ -27,9 +27,6 @@ namespace {
 
 std::size_t const s_no_node = static_cast<std::size_t>(-1);
 
-// The case being run now; null outside a test case, where a section simply runs once.
-section_runs* s_current_runs = nullptr;
-
 bool same_name(std::string const& stored, const_string text)
 {
     return stored.size() == text.size() &&
@@ -251,27 +248,24 @@ private:
     bool m_filter_matched;
 };
 
-section_runs::section_runs() noexcept : m_enclosing(s_current_runs)
-{
-    s_current_runs = this;
-}
-
-section_runs::~section_runs()
-{
-    s_current_runs = m_enclosing;
-}
+section_runs* g_current_section_runs = nullptr;
+bool g_section_filter_given = false;
 
 section_tracker& section_runs::tracker()
 {
     if (m_tracker == nullptr)
-        m_tracker.reset(new section_tracker(runtime_config::run_section()));
+        m_tracker = new section_tracker(runtime_config::run_section());
     return *m_tracker;
 }
 
-bool section_runs::next_path(test_case const& tc, bool faulted, bool critical, bool body_returned)
+void section_runs::destroy_tracker() noexcept
 {
-    if (m_tracker == nullptr && runtime_config::run_section().is_empty())
-        return false;
+    delete m_tracker;
+    m_tracker = nullptr;
+}
+
+bool section_runs::finish_run(test_case const& tc, bool faulted, bool critical, bool body_returned)
+{
 
     bool more = false;
     if (m_tracker != nullptr) {
@@ -297,9 +291,9 @@ bool section_runs::next_path(test_case const& tc, bool faulted, bool critical, b
 
 bool section_enter(const_string name, char const* file, std::size_t line, std::size_t& depth)
 {
-    if (s_current_runs == nullptr)
+    if (g_current_section_runs == nullptr)
         return true;
-    return s_current_runs->tracker().enter(name, file, line, depth);
+    return g_current_section_runs->tracker().enter(name, file, line, depth);
 }
 
 void write_section_context(std::ostream& output, void const* state)
@@ -312,10 +306,10 @@ void write_section_context(std::ostream& output, void const* state)
 
 void section_leave(std::size_t depth, bool unwinding) noexcept
 {
-    if (s_current_runs == nullptr || depth == 0)
+    if (g_current_section_runs == nullptr || depth == 0)
         return;
     try {
-        s_current_runs->tracker().leave(depth, unwinding);
+        g_current_section_runs->tracker().leave(depth, unwinding);
     } catch (...) {
         // A log stream that throws must not end the program from a destructor.
     }
@@ -325,7 +319,7 @@ void section_leave(std::size_t depth, bool unwinding) noexcept
 
 std::size_t current_section_depth()
 {
-    ut_detail::section_runs* runs = ut_detail::s_current_runs;
+    ut_detail::section_runs* runs = ut_detail::g_current_section_runs;
     if (runs == nullptr || !runs->has_tracker())
         return 0;
     return runs->tracker().run_depth();
@@ -335,7 +329,7 @@ section_info current_section(std::size_t level)
 {
     if (level >= current_section_depth())
         return section_info{const_string(), const_string(), const_string(), 0};
-    return ut_detail::s_current_runs->tracker().run_section(level);
+    return ut_detail::g_current_section_runs->tracker().run_section(level);
 }
 
 void for_each_section_context(void (*write)(log_context_data const& context, void* state), void* state)

@@ -90,13 +90,13 @@ unit_test_monitor_t::error_level unit_test_monitor_t::execute_and_translate(test
             execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
                            static_cast<int>(tc.p_timeout.get()));
         } catch (execution_exception const& ex) {
+            // A signal leaves the body by a jump that skips the destructors of its context frames
+            // (a section's among them): the error and the next path must not find them.
+            ut_detail::reset_context(outer_context);
             framework::exception_caught(ex);
             framework::test_unit_aborted();
             level = translate(ex.code());
         }
-        // A signal leaves the body by a jump that skips the destructors of its context frames
-        // (a section's among them): the next path must not find them on the stack.
-        ut_detail::reset_context(outer_context);
         if (level < worst)
             worst = level;
     } while (paths.next_path(tc, level != test_ok, is_critical_error(level), s_body_returned));

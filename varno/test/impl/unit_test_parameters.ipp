@@ -3,6 +3,7 @@
 #define VARNO_TEST_IMPL_UNIT_TEST_PARAMETERS_IPP
 
 #include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/detail/section_runs.hpp>
 #include <varno/test/utils/basic_cstring/compare.hpp>
 #include <varno/test/utils/fixed_mapping.hpp>
 
@@ -500,6 +501,7 @@ void init(int* argc, char** argv)
     s_show_slowest = slowest > 0 ? counter_t(slowest) : 0;
     read_shard(param(SHARD));
     s_run_section = param(RUN_SECTION).text;
+    ut_detail::g_section_filter_given = !s_run_section.is_empty();
 
     s_help = false;
     if (argc) {
