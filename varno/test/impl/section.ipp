@@ -249,7 +249,6 @@ private:
 };
 
 section_runs* g_current_section_runs = nullptr;
-bool g_section_filter_given = false;
 
 section_tracker& section_runs::tracker()
 {

@@ -30,6 +30,12 @@ char const* bad_lexical_cast::what() const noexcept
 bad_lexical_cast::~bad_lexical_cast() = default;
 
 namespace unit_test {
+
+namespace ut_detail {
+// Kept with the parameters, which set it, so that the run loop reads it inline.
+bool g_section_filter_given = false;
+} // namespace ut_detail
+
 namespace runtime_config {
 
 namespace {
