@@ -200,7 +200,7 @@ ROWS = [
     ("compile_O2_expr", "the same file, -O2, equalities as VARNO_CHECK(a == b)", "s",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
     ("compile_trivial", "compile a file with one trivial test, -O0", "s",
-     ("≤ 5× doctest", lambda f, r: f[(r, "varno")] <= 5 * f[(r, "doctest")])),
+     ("≤ 3× doctest", lambda f, r: f[(r, "varno")] <= 3 * f[(r, "doctest")])),
 ]
 
 
