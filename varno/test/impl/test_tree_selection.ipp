@@ -30,11 +30,11 @@ counter_t count_cases(test_unit_id id)
     return counter.m_count;
 }
 
-// A member taken out no longer counts in the suite's expected failures.
-void forget_member(test_suite& suite, test_unit const& member)
+// What was taken out beneath a suite no longer counts in its expected failures.
+void forget_expected_failures(test_suite& suite, counter_t removed)
 {
-    counter_t const ef = member.p_expected_failures;
-    suite.p_expected_failures.set(suite.p_expected_failures >= ef ? suite.p_expected_failures - ef : 0);
+    suite.p_expected_failures.set(suite.p_expected_failures >= removed ? suite.p_expected_failures - removed
+                                                                       : 0);
 }
 
 template <typename KeepCase, typename Members>
@@ -45,6 +45,7 @@ counter_t prune(test_suite& suite, Members members_of, KeepCase keep_case, std::
     counter_t count = 0;
     for (test_unit_id id : members) {
         test_unit const& member = framework::get<test_unit>(id);
+        counter_t const expected_before = member.p_expected_failures;
         path.push_back(const_string(member.p_name.get()));
         int const verdict = keep_case(id, path); // 1 whole unit, 0 nothing, -1 look inside
         bool keep = verdict == 1;
@@ -59,8 +60,11 @@ counter_t prune(test_suite& suite, Members members_of, KeepCase keep_case, std::
         path.pop_back();
         if (keep)
             kept.push_back(id);
-        else
-            forget_member(suite, member);
+        // The suite counted the member's expected failures when it was added: what left the tree
+        // beneath it, or the member as a whole, no longer does.
+        counter_t const expected_now = keep ? counter_t(member.p_expected_failures) : 0;
+        if (expected_before > expected_now)
+            forget_expected_failures(suite, expected_before - expected_now);
     }
     members = std::move(kept);
     return count;

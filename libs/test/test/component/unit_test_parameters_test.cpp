@@ -1,12 +1,15 @@
 // Component tests of the runtime parameters: one table of (arguments, environment, expected
 // getters and remaining arguments) rows, run through runtime_config::init each in a clean
 // environment.
+#include <runtime_params.hpp>
+
 #include <varno/test/detail/unit_test_parameters.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -437,3 +440,168 @@ TEST_F(RuntimeParameters, BadLexicalCastExplainsItselfAndIsABadCast)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Mistakes on the command line: one warning line each, and otherwise what happens without them.
+
+namespace {
+
+struct warned_row {
+    char const* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<char const*, char const*>> env;
+    std::string warnings;               // the whole standard error
+    std::vector<std::string> remaining; // argv after init
+};
+
+std::vector<warned_row> const s_warned_rows = {
+    {"unknown level",
+     {"t", "--log_level=sucess"},
+     {},
+     "Varno.Test warning: --log_level=sucess: not one of all, success, test_suite, message, warning, error, "
+     "cpp_exception, system_error, fatal_error, nothing; the default (error) applies\n",
+     {"t"}},
+    {"flag other than yes or no",
+     {"t", "--show_progress=true"},
+     {},
+     "Varno.Test warning: --show_progress=true: a flag is yes or no, in lower case; the default (no) "
+     "applies\n",
+     {"t"}},
+    {"flag in upper case",
+     {"t"},
+     {{"VARNO_TEST_BUILD_INFO", "YES"}},
+     "Varno.Test warning: VARNO_TEST_BUILD_INFO=YES: a flag is yes or no, in lower case; the default (no) "
+     "applies\n",
+     {"t"}},
+    {"misspelt option, letters swapped",
+     {"t", "--lgo_level=all", "own"},
+     {},
+     "Varno.Test warning: --lgo_level=all is not a runtime parameter; did you mean --log_level? It is passed "
+     "on to the test program\n",
+     {"t", "--lgo_level=all", "own"}},
+    {"dashes for underscores",
+     {"t", "--log-level=all"},
+     {},
+     "Varno.Test warning: --log-level=all is not a runtime parameter; did you mean --log_level? It is passed "
+     "on to the test program\n",
+     {"t", "--log-level=all"}},
+    {"value in the next argument",
+     {"t", "--run_test", "strings/split"},
+     {},
+     "Varno.Test warning: --run_test takes its value in the same argument (--run_test=VALUE); \"--run_test\" "
+     "and \"strings/split\" are passed on to the test program\n",
+     {"t", "--run_test", "strings/split"}},
+    {"given twice",
+     {"t", "--log_level=error", "--log_level=all"},
+     {},
+     "Varno.Test warning: --log_level=all is ignored: --log_level was given before\n",
+     {"t", "--log_level=all"}},
+    {"value shown printable and cut",
+     {"t", std::string("--report_level=\x01") + std::string(70, 'x')},
+     {},
+     "Varno.Test warning: --report_level=\\x01" + std::string(59, 'x') +
+         "...: not one of confirm, short, detailed, no; the default (confirm) applies\n",
+     {"t"}},
+    {"the program's own options and values are left alone",
+     {"t", "--verbose", "-x", "--log_level=all"},
+     {},
+     "",
+     {"t", "--verbose", "-x"}},
+    {"empty values, --help and --list_content are no mistakes",
+     {"t", "--log_level=", "--help", "--list_content"},
+     {},
+     "",
+     {"t", "--help", "--list_content"}},
+};
+
+} // namespace
+
+TEST_F(RuntimeParameters, MistakesGetOneWarningEachAndChangeNothingElse)
+{
+    for (warned_row const& r : s_warned_rows) {
+        SCOPED_TRACE(r.what);
+        clear_environment();
+        for (auto const& var : r.env)
+            ::setenv(var.first, var.second, 1);
+        std::vector<std::string> storage(r.args);
+        std::vector<char*> argv;
+        for (std::string& a : storage)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+
+        ::testing::internal::CaptureStderr();
+        rc::init(&argc, argv.data());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.warnings);
+        ASSERT_EQ(static_cast<int>(r.remaining.size()), argc);
+        for (int i = 0; i < argc; ++i)
+            EXPECT_EQ(r.remaining[std::size_t(i)], argv[std::size_t(i)]) << "argv[" << i << "]";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shards, files and Bazel's test protocol.
+
+TEST_F(RuntimeParameters, ShardsFromTheCommandLineOrBazel)
+{
+    char const* const bazel[] = {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE"};
+    struct shard_row {
+        char const* what;
+        char const* arg; // null for none
+        char const* total;
+        char const* index;
+        unsigned long expected_index, expected_count;
+        bool status_file;
+    };
+    shard_row const rows[] = {
+        {"not sharded", nullptr, nullptr, nullptr, 0, 1, false},
+        {"from the command line", "--shard=1/3", nullptr, nullptr, 1, 3, false},
+        {"from Bazel", nullptr, "4", "2", 2, 4, true},
+        {"the command line wins over Bazel", "--shard=0/2", "4", "2", 0, 2, false},
+        {"one shard of one", "--shard=0/1", nullptr, nullptr, 0, 1, false},
+    };
+    for (shard_row const& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (char const* name : bazel)
+            ::unsetenv(name);
+        if (r.total) {
+            ::setenv("TEST_TOTAL_SHARDS", r.total, 1);
+            ::setenv("TEST_SHARD_INDEX", r.index, 1);
+            ::setenv("TEST_SHARD_STATUS_FILE", "status", 1);
+        }
+        if (r.arg)
+            varno::test_support::set_runtime_params({r.arg});
+        else
+            varno::test_support::set_runtime_params();
+        EXPECT_EQ(rc::shard_index(), r.expected_index);
+        EXPECT_EQ(rc::shard_count(), r.expected_count);
+        EXPECT_EQ(rc::shard_status_file(), r.status_file ? "status" : "");
+    }
+    for (char const* bad :
+         {"--shard=3/3", "--shard=1", "--shard=a/2", "--shard=0/0", "--shard=-1/2", "--shard=1/2x"})
+        EXPECT_THROW(varno::test_support::set_runtime_params({bad}), std::logic_error) << bad;
+    ::setenv("TEST_TOTAL_SHARDS", "2", 1);
+    ::setenv("TEST_SHARD_INDEX", "2", 1);
+    EXPECT_THROW(varno::test_support::set_runtime_params(), std::logic_error) << "Bazel's index out of range";
+    for (char const* name : bazel)
+        ::unsetenv(name);
+}
+
+TEST_F(RuntimeParameters, BazelsFilterAndReportFileGiveWayToTheParameters)
+{
+    ::setenv("TESTBRIDGE_TEST_ONLY", "from/bazel", 1);
+    ::setenv("XML_OUTPUT_FILE", "bazel.xml", 1);
+    varno::test_support::set_runtime_params();
+    EXPECT_EQ(std::string(rc::test_to_run().begin(), rc::test_to_run().size()), "from/bazel");
+    EXPECT_EQ(rc::junit_file(), "bazel.xml");
+
+    varno::test_support::set_runtime_params({"--run_test=mine", "--junit_file=mine.xml"});
+    EXPECT_EQ(std::string(rc::test_to_run().begin(), rc::test_to_run().size()), "mine");
+    EXPECT_EQ(rc::junit_file(), "mine.xml");
+
+    // An empty run-test value is given too: it selects everything, not Bazel's filter.
+    varno::test_support::set_runtime_params({"--run_test="});
+    EXPECT_TRUE(rc::test_to_run().is_empty());
+    ::unsetenv("TESTBRIDGE_TEST_ONLY");
+    ::unsetenv("XML_OUTPUT_FILE");
+}
