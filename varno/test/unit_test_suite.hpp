@@ -31,6 +31,8 @@ public:
 
     void depends_on(test_unit* tu);
     bool check_dependencies() const;
+    // Whether the unit runs only after others have passed (a run that starts cases early asks).
+    bool has_dependencies() const { return !m_dependencies.empty(); }
 
     readonly_property<test_unit_type> p_type;
     readonly_property<const_string> p_type_name;

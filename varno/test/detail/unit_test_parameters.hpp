@@ -67,6 +67,11 @@ VARNO_TEST_DECL bool help();
 // Every parameter with its values, default and environment variable.
 VARNO_TEST_DECL void print_help(std::ostream& os);
 
+// Every test case in a process of its own: asked for, or implied by more than one job.
+VARNO_TEST_DECL bool isolate();
+// How many test cases' processes may run at once; 1 unless asked for.
+VARNO_TEST_DECL unsigned int jobs();
+
 } // namespace runtime_config
 } // namespace unit_test
 } // namespace varno

@@ -9,6 +9,7 @@
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
+#include <varno/test/detail/isolated_runner.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/coloured_log_formatter.hpp>
@@ -110,7 +111,7 @@ private:
     std::vector<entry> m_units;
 };
 
-class framework_impl : public test_tree_visitor {
+class framework_impl : public test_tree_visitor, public ut_detail::case_event_target {
 public:
     framework_impl()
         : m_master_test_suite(INV_TEST_UNIT_ID), m_curr_test_case(INV_TEST_UNIT_ID),
@@ -217,6 +218,11 @@ public:
         for (test_observer* to : m_observers)
             to->test_unit_start(tc);
 
+        if (m_isolated) {
+            visit_isolated(tc);
+            return;
+        }
+
         timer tc_timer;
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
@@ -250,6 +256,78 @@ public:
 
         if (critical)
             throw test_aborted();
+    }
+
+    // The case's body runs in a process of its own, whose events are replayed here; whatever
+    // happens to that process fails this case alone, so the run goes on.
+    void visit_isolated(test_case const& tc)
+    {
+        test_unit_id const bkup = m_curr_test_case;
+        m_curr_test_case = tc.p_id;
+        unsigned long const elapsed = m_isolated->run(tc);
+        bool const interrupted = m_isolated->interrupted();
+        if (interrupted) {
+            for (test_observer* to : m_observers)
+                to->test_aborted();
+        }
+        m_visiting = nullptr;
+        for (test_observer* to : m_observers)
+            to->test_unit_finish(tc, elapsed);
+        m_curr_test_case = bkup;
+        if (interrupted)
+            throw test_aborted();
+    }
+
+    // In a case's own process: the body, as visit runs it serially.
+    static int run_case_body(test_case const& tc);
+
+    // The replayed events of an isolated case. The log is left out of those that came from the
+    // case's process: what it made of them arrives as its formatter calls.
+    void assertion_result(bool passed, counter_t times) override
+    {
+        if (passed) {
+            counter_t* const counter = __atomic_load_n(&ut_detail::g_fast_pass.pass_counter, __ATOMIC_RELAXED);
+            if (counter != nullptr) {
+                __atomic_fetch_add(counter, times, __ATOMIC_RELAXED);
+                return;
+            }
+        }
+        for (counter_t i = 0; i < times; ++i)
+            for (test_observer* to : m_observers)
+                if (to != &unit_test_log)
+                    to->assertion_result(passed);
+    }
+
+    void exception_caught(execution_exception const& ex, bool logged) override
+    {
+        for (test_observer* to : m_observers)
+            if (!logged || to != &unit_test_log)
+                to->exception_caught(ex);
+    }
+
+    void test_unit_aborted() override
+    {
+        test_case const& tc = framework::current_test_case();
+        for (test_observer* to : m_observers)
+            if (to != &unit_test_log)
+                to->test_unit_aborted(tc);
+    }
+
+    void section_paths(counter_t passed, counter_t failed) override
+    {
+        test_case const& tc = framework::current_test_case();
+        for (counter_t i = 0; i < passed; ++i)
+            results_collector.section_path_finished(tc, false);
+        for (counter_t i = 0; i < failed; ++i)
+            results_collector.section_path_finished(tc, true);
+    }
+
+    // Made by the run loop after the body, so every observer hears it, the log as well.
+    void test_case_skipped(const_string reason, const_string file, std::size_t line) override
+    {
+        test_case const& tc = framework::current_test_case();
+        for (test_observer* to : m_observers)
+            to->test_case_skipped(tc, reason, file, line);
     }
 
     // Passes may be counted without telling the observers only while the observers are exactly
@@ -305,12 +383,21 @@ public:
     bool m_selection_done = false;
 
     std::list<test_observer*> m_observers;
+
+    // Set for the duration of a run whose cases run isolated.
+    std::unique_ptr<ut_detail::isolated_runner> m_isolated;
 };
 
 framework_impl& s_frk_impl()
 {
     static framework_impl the_inst;
     return the_inst;
+}
+
+int framework_impl::run_case_body(test_case const& tc)
+{
+    s_frk_impl().m_curr_test_case = tc.p_id;
+    return unit_test_monitor.execute_and_translate(tc);
 }
 
 // A terminal gets the same text with colours; a file, a pipe and the XML formats never do.
@@ -616,6 +703,25 @@ void run(test_unit_id id, bool continue_test)
         test_tools::tt_detail::check_impl(false, msg, __FILE__, __LINE__, test_tools::tt_detail::WARN,
                                           test_tools::tt_detail::MSG_ONLY, 0);
         std::srand(seed);
+    }
+
+    // An isolated run learns the order of its cases from a walk of its own, which shuffles as the
+    // real walk will; seeding again gives the real walk the same order.
+    struct isolated_run_end {
+        framework_impl& impl;
+        bool isolated;
+        ~isolated_run_end()
+        {
+            if (isolated)
+                impl.m_isolated.reset(); // ends every case's process still running
+        }
+    } const isolated_run{impl, runtime_config::isolate() && !impl.m_isolated};
+    if (isolated_run.isolated) {
+        impl.m_isolated = std::make_unique<ut_detail::isolated_runner>(runtime_config::jobs(),
+                                                                       &framework_impl::run_case_body, impl);
+        impl.m_isolated->plan(id);
+        if (seed_param != 0)
+            std::srand(seed);
     }
 
     try {

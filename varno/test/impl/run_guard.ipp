@@ -96,6 +96,12 @@ char const* interrupt_message(int sig)
                          : "signal: SIGTERM (the run was interrupted)";
 }
 
+void leave_run_to_parent()
+{
+    s_on_premature_end = nullptr;
+    s_premature_exit_file.clear();
+}
+
 run_guard::run_guard(premature_end_handler on_premature_end)
 {
     s_interrupt_signal = 0;

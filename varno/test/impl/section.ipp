@@ -316,8 +316,18 @@ void section_leave(std::size_t depth, bool unwinding) noexcept
 
 } // namespace ut_detail
 
+namespace ut_detail {
+
+// The sections of a test case run in a process of its own, while the run's process replays what
+// that process recorded (isolated_runner.ipp); null otherwise.
+std::vector<section_info> const* g_replayed_sections = nullptr;
+
+} // namespace ut_detail
+
 std::size_t current_section_depth()
 {
+    if (ut_detail::g_replayed_sections != nullptr)
+        return ut_detail::g_replayed_sections->size();
     ut_detail::section_runs* runs = ut_detail::g_current_section_runs;
     if (runs == nullptr || !runs->has_tracker())
         return 0;
@@ -328,6 +338,8 @@ section_info current_section(std::size_t level)
 {
     if (level >= current_section_depth())
         return section_info{const_string(), const_string(), const_string(), 0};
+    if (ut_detail::g_replayed_sections != nullptr)
+        return (*ut_detail::g_replayed_sections)[level];
     return ut_detail::g_current_section_runs->tracker().run_section(level);
 }
 

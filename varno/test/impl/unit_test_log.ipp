@@ -9,6 +9,7 @@
 
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
+#include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
@@ -27,6 +28,12 @@
 
 namespace varno {
 namespace unit_test {
+
+namespace ut_detail {
+namespace log_replay {
+checkpoint_recorder s_checkpoint_recorder = nullptr;
+} // namespace log_replay
+} // namespace ut_detail
 
 namespace {
 
@@ -513,6 +520,8 @@ unit_test_log_t& unit_test_log_t::operator<<(log::checkpoint const& cp)
     impl.m_checkpoint_data.m_line = impl.m_entry_data.m_line;
     impl.m_checkpoint_data.m_message.assign(cp.m_message.begin(), cp.m_message.end());
     impl.m_checkpoint_set.store(true, std::memory_order_relaxed);
+    if (ut_detail::log_replay::s_checkpoint_recorder != nullptr)
+        ut_detail::log_replay::s_checkpoint_recorder(impl.m_checkpoint_data);
     return *this;
 }
 
@@ -561,6 +570,138 @@ ut_detail::entry_value_collector unit_test_log_t::operator()(log_level l)
     *this << l;
     return ut_detail::entry_value_collector();
 }
+
+namespace ut_detail {
+namespace log_replay {
+
+namespace {
+
+// One sink's formatter, stream and entry state, or all null for a sink this process lacks.
+struct sink_ref {
+    unit_test_log_formatter* formatter;
+    std::ostream* output;
+    bool* in_progress;
+};
+
+sink_ref find_sink(unsigned sink)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (sink == 0)
+        return {impl.m_log_formatter.get(), impl.m_stream, &impl.m_entry_in_progress};
+    if (sink > impl.m_listeners.size())
+        return {nullptr, nullptr, nullptr};
+    entry_listener& l = impl.m_listeners[sink - 1];
+    return {l.formatter, l.output, &l.entry_in_progress};
+}
+
+void set_in_progress(unsigned sink, sink_ref const& to, bool in_progress)
+{
+    if (sink == 0)
+        s_log_impl().set_entry_in_progress(in_progress);
+    else
+        *to.in_progress = in_progress;
+}
+
+} // namespace
+
+void entry_start(unsigned sink, log_entry_data const& data, unit_test_log_formatter::log_entry_types type)
+{
+    sink_ref const to = find_sink(sink);
+    if (to.formatter == nullptr)
+        return;
+    if (*to.in_progress)
+        to.formatter->log_entry_finish(*to.output);
+    if (sink == 0)
+        s_log_impl().m_stream_state_saver->restore();
+    set_in_progress(sink, to, true);
+    to.formatter->log_entry_start(*to.output, data, type);
+}
+
+void entry_value(unsigned sink, const_string value)
+{
+    sink_ref const to = find_sink(sink);
+    if (to.formatter != nullptr && *to.in_progress)
+        to.formatter->log_entry_value(*to.output, value);
+}
+
+void entry_context(unsigned sink, log_context_data const& context)
+{
+    sink_ref const to = find_sink(sink);
+    if (to.formatter != nullptr && *to.in_progress)
+        to.formatter->log_entry_context(*to.output, context);
+}
+
+void entry_finish(unsigned sink)
+{
+    sink_ref const to = find_sink(sink);
+    if (to.formatter == nullptr || !*to.in_progress)
+        return;
+    to.formatter->log_entry_finish(*to.output);
+    set_in_progress(sink, to, false);
+}
+
+void log_exception(unsigned sink, log_checkpoint_data const& checkpoint, const_string explanation)
+{
+    sink_ref const to = find_sink(sink);
+    if (to.formatter == nullptr)
+        return;
+    if (*to.in_progress) {
+        to.formatter->log_entry_finish(*to.output);
+        set_in_progress(sink, to, false);
+    }
+    if (sink == 0)
+        s_log_impl().m_stream_state_saver->restore();
+    to.formatter->log_exception(*to.output, checkpoint, explanation);
+}
+
+void section_event(unsigned sink, section_info const& section, bool start)
+{
+    // The log writes sections to its own formatter only.
+    if (sink != 0)
+        return;
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_stream_state_saver->restore();
+    if (start)
+        impl.formatter().section_start(impl.stream(), section);
+    else
+        impl.formatter().section_finish(impl.stream(), section);
+}
+
+void set_checkpoint(log_checkpoint_data const& checkpoint)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_checkpoint_data = checkpoint;
+    impl.m_checkpoint_set.store(!checkpoint.m_message.empty(), std::memory_order_relaxed);
+}
+
+void flush_streams()
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_stream->flush();
+    for (entry_listener const& l : impl.m_listeners)
+        l.output->flush();
+}
+
+std::size_t sink_count()
+{
+    return 1 + s_log_impl().m_listeners.size();
+}
+
+void record_instead(std::vector<unit_test_log_formatter*> const& recorders)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    impl.m_log_formatter.reset(recorders[0]);
+    for (std::size_t i = 0; i < impl.m_listeners.size() && i + 1 < recorders.size(); ++i) {
+        impl.m_listeners[i].formatter = recorders[i + 1];
+        impl.m_listeners[i].entry_in_progress = false;
+    }
+    impl.set_entry_in_progress(false);
+    impl.m_entry_data.clear();
+    impl.m_checkpoint_data.clear();
+}
+
+} // namespace log_replay
+} // namespace ut_detail
 
 unit_test_log_formatter::~unit_test_log_formatter() = default;
 

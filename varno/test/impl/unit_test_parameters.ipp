@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace varno {
 
 char const* bad_lexical_cast::what() const noexcept
@@ -62,6 +65,8 @@ literal_string const HTML_REPORT = "VARNO_TEST_HTML_REPORT";
 literal_string const SHOW_SLOWEST = "VARNO_TEST_SHOW_SLOWEST";
 literal_string const SHARD = "VARNO_TEST_SHARD";
 literal_string const RUN_SECTION = "VARNO_TEST_RUN_SECTION";
+literal_string const ISOLATE = "VARNO_TEST_ISOLATE";
+literal_string const JOBS = "VARNO_TEST_JOBS";
 
 // How a parameter's text is checked; what it means is decided where it is stored.
 enum class value_kind {
@@ -125,6 +130,10 @@ parameter_entry const s_parameters[] = {
      "runs the I-th of N shards: the selected test cases dealt round robin"},
     {&RUN_SECTION, "--run_section", value_kind::text, "section names, '/' between nested ones", "all",
      "runs only the section paths under these sections, in every test case run"},
+    {&ISOLATE, "--isolate", value_kind::flag, "yes, no", "no",
+     "yes: every test case runs in a process of its own; a crash or an exit fails that case alone"},
+    {&JOBS, "--jobs", value_kind::text, "a number of at least 1, or auto", "1",
+     "how many test cases run at once, each in a process of its own; auto: one per core"},
 };
 
 // Arguments of ours that take no value.
@@ -144,6 +153,8 @@ output_format s_log_format;
 long s_detect_mem_leaks;
 unsigned int s_random_seed;
 output::colour_choice s_color_output;
+bool s_isolate;
+unsigned int s_jobs;
 std::string s_log_file;
 std::string s_report_file;
 std::string s_junit_file;
@@ -401,6 +412,26 @@ void check_remaining_arguments(int argc, char** argv)
     }
 }
 
+// A number of jobs of at least 1, or "auto" for as many as this process may run on at once.
+unsigned int read_jobs(parameter_value const& v)
+{
+    if (v.text.is_empty())
+        return 1;
+    if (v.text == "auto") {
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+            return static_cast<unsigned int>(CPU_COUNT(&cpus));
+        long const online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<unsigned int>(online) : 1;
+    }
+    unsigned int jobs = 0;
+    if (!read_unsigned(v.text, jobs) || jobs == 0) {
+        warn(v.source + ": not a number of at least 1, nor auto; the default (1) applies");
+        return 1;
+    }
+    return jobs;
+}
+
 unsigned long read_shard_number(std::string const& text, std::string const& source)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -508,6 +539,8 @@ void init(int* argc, char** argv)
     read_shard(param(SHARD));
     s_run_section = param(RUN_SECTION).text;
     ut_detail::g_section_filter_given = !s_run_section.is_empty();
+    s_isolate = param(ISOLATE).text == "yes";
+    s_jobs = read_jobs(param(JOBS));
 
     s_help = false;
     if (argc) {
@@ -536,6 +569,14 @@ void print_help(std::ostream& os)
 bool help()
 {
     return s_help;
+}
+bool isolate()
+{
+    return s_isolate || s_jobs > 1;
+}
+unsigned int jobs()
+{
+    return s_jobs == 0 ? 1 : s_jobs;
 }
 std::string const& log_file()
 {

@@ -21,6 +21,7 @@
 #include <varno/test/impl/assertion_macros.ipp>
 #include <varno/test/impl/auto_registration.ipp>
 #include <varno/test/impl/build_info.ipp>
+#include <varno/test/impl/case_protocol.ipp>
 #include <varno/test/impl/colour.ipp>
 #include <varno/test/impl/coloured_log_formatter.ipp>
 #include <varno/test/impl/coloured_report_formatter.ipp>
@@ -28,6 +29,7 @@
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
 #include <varno/test/impl/html_report_writer.ipp>
+#include <varno/test/impl/isolated_runner.ipp>
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_stream_guard.ipp>

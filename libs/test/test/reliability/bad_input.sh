@@ -29,6 +29,8 @@ report_format         VARNO_TEST_REPORT_FORMAT         warn     default  warn   
 log_format            VARNO_TEST_LOG_FORMAT            warn     default  warn      warn
 output_format         VARNO_TEST_OUTPUT_FORMAT         warn     default  warn      warn
 detect_memory_leak    VARNO_TEST_DETECT_MEMORY_LEAK    warn     default  default   warn
+isolate               VARNO_TEST_ISOLATE               warn     default  warn      warn
+jobs                  VARNO_TEST_JOBS                  warn     default  warn      warn
 "
 row=$(awk -v p="$parameter" '$1 == p' <<<"$table")
 [ -n "$row" ] || { echo "bad_input.sh: no parameter $parameter" >&2; exit 2; }

@@ -11,6 +11,7 @@
 
 #include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +69,9 @@ bool same_action(struct sigaction const& a, struct sigaction const& b)
 }
 
 process_state* s_at_start;
+// A test case run in a process of its own (an isolated run) that calls exit() inside its body
+// leaves that process as the body had it; only the program's own process is compared.
+pid_t s_program_pid;
 
 void report(char const* what)
 {
@@ -76,6 +80,8 @@ void report(char const* what)
 
 void compare_at_exit()
 {
+    if (getpid() != s_program_pid)
+        return;
     process_state const now;
     process_state const& before = *s_at_start;
 
@@ -111,6 +117,7 @@ struct guard {
     {
         static process_state at_start;
         s_at_start = &at_start;
+        s_program_pid = getpid();
         std::atexit(&compare_at_exit);
     }
 } s_guard;

@@ -1,0 +1,240 @@
+// Test cases for the isolated run: bodies that end their process in every way (a fault the
+// monitor catches, one it cannot, a stack overflow, abort, exit, _exit, quick_exit, SIGKILL, a
+// hang that ignores the time limit's alarm), bodies that write to the standard streams
+// themselves, ordinary failures, expected failures and dependencies on cases that crash. The
+// first argument picks the tree: "faults", "ordinary" or "all".
+#include <varno/test/unit_test.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace varno::unit_test;
+
+namespace {
+
+int* volatile s_null = nullptr;
+bool volatile s_deeper = true;
+int volatile s_changed_by_a_case = 0;
+
+int recurse(int depth)
+{
+    char volatile frame[256];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    if (!s_deeper)
+        return 0;
+    return recurse(depth + 1) + frame[(depth + 1) % sizeof frame];
+}
+
+void checks_then_passes()
+{
+    VARNO_CHECK(1 + 1 == 2);
+    VARNO_CHECK(2 + 2 == 5);
+    VARNO_CHECK(3 + 3 == 6);
+}
+
+void null_write()
+{
+    VARNO_CHECK(true);
+    VARNO_CHECKPOINT("writing through a null pointer");
+    *s_null = 1;
+}
+
+void stack_overflow()
+{
+    VARNO_CHECK(recurse(0) == 0);
+}
+
+// The monitor's own action replaced by the default one: the fault ends the case's process.
+void uncaught_fault()
+{
+    VARNO_CHECK(true);
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+}
+
+void abort_called()
+{
+    std::abort();
+}
+
+void exit_called()
+{
+    VARNO_CHECK(true);
+    std::exit(3);
+}
+
+void underscore_exit_called()
+{
+    VARNO_CHECK(1 == 2);
+    _exit(4);
+}
+
+void quick_exit_called()
+{
+    std::quick_exit(5);
+}
+
+void killed()
+{
+    VARNO_CHECK(true);
+    std::raise(SIGKILL);
+}
+
+// The time limit's alarm is blocked: only the run's process can end this case.
+void hangs()
+{
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    for (;;)
+        pause();
+}
+
+void throws()
+{
+    throw std::runtime_error("thrown by the body");
+}
+
+void writes_to_streams()
+{
+    std::cout << "the body's own line on standard output" << std::endl;
+    std::printf("and one written with printf\n");
+    std::cerr << "the body's own line on standard error\n";
+    VARNO_CHECK(std::string("out") == "err");
+}
+
+void changes_a_global()
+{
+    s_changed_by_a_case = 1;
+    VARNO_CHECK(s_changed_by_a_case == 1);
+}
+
+// Each case runs in a copy of the program as it was when the run began.
+void sees_the_global_unchanged()
+{
+    VARNO_CHECK(s_changed_by_a_case == 0);
+}
+
+void run_goes_on()
+{
+    VARNO_CHECK(true);
+    VARNO_CHECK(true);
+}
+
+void passes()
+{
+    VARNO_CHECK(1 < 2);
+}
+
+void fails()
+{
+    VARNO_CHECK_MESSAGE(1 > 2, "one is not more than two");
+}
+
+void requirement_fails()
+{
+    VARNO_REQUIRE(false);
+    VARNO_CHECK(true);
+}
+
+void warns()
+{
+    VARNO_WARN(false);
+    VARNO_MESSAGE("a message from the body");
+}
+
+void fails_as_expected()
+{
+    VARNO_CHECK(false);
+    VARNO_CHECK(false);
+}
+
+void many_passes()
+{
+    for (int i = 0; i < 10000; ++i)
+        VARNO_CHECK(i >= 0);
+}
+
+test_suite* faults(test_unit*& crashing, test_unit*& passing)
+{
+    test_suite* s = VARNO_TEST_SUITE("faults");
+    s->add(VARNO_TEST_CASE(&checks_then_passes), 0, 0);
+    test_case* null = VARNO_TEST_CASE(&null_write);
+    s->add(null, 0, 0);
+    s->add(VARNO_TEST_CASE(&stack_overflow), 0, 0);
+    s->add(VARNO_TEST_CASE(&uncaught_fault), 0, 0);
+    s->add(VARNO_TEST_CASE(&abort_called), 0, 0);
+    s->add(VARNO_TEST_CASE(&exit_called), 0, 0);
+    s->add(VARNO_TEST_CASE(&underscore_exit_called), 0, 0);
+    s->add(VARNO_TEST_CASE(&quick_exit_called), 0, 0);
+    s->add(VARNO_TEST_CASE(&killed), 0, 0);
+    s->add(VARNO_TEST_CASE(&hangs), 0, 1);
+    s->add(VARNO_TEST_CASE(&throws), 0, 0);
+    s->add(VARNO_TEST_CASE(&writes_to_streams), 0, 0);
+    s->add(VARNO_TEST_CASE(&changes_a_global), 0, 0);
+    s->add(VARNO_TEST_CASE(&sees_the_global_unchanged), 0, 0);
+    test_case* goes_on = VARNO_TEST_CASE(&run_goes_on);
+    s->add(goes_on, 0, 0);
+    crashing = null;
+    passing = goes_on;
+    return s;
+}
+
+test_suite* ordinary()
+{
+    test_suite* s = VARNO_TEST_SUITE("ordinary");
+    s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    s->add(VARNO_TEST_CASE(&fails), 0, 0);
+    s->add(VARNO_TEST_CASE(&requirement_fails), 0, 0);
+    s->add(VARNO_TEST_CASE(&warns), 0, 0);
+    s->add(VARNO_TEST_CASE(&fails_as_expected), 2, 0);
+    s->add(VARNO_TEST_CASE(&many_passes), 0, 0);
+    test_suite* inner = VARNO_TEST_SUITE("inner");
+    inner->add(VARNO_TEST_CASE(&passes), 0, 0);
+    inner->add(VARNO_TEST_CASE(&fails), 0, 0);
+    s->add(inner, 0, 0);
+    return s;
+}
+
+} // namespace
+
+test_suite* init_unit_test_suite(int argc, char* argv[])
+{
+    std::string const tree = argc > 1 ? argv[1] : "all";
+    test_suite* master = VARNO_TEST_SUITE("isolation");
+    if (tree == "ordinary") {
+        master->add(ordinary(), 0, 0);
+        return master;
+    }
+    test_unit* crashing = nullptr;
+    test_unit* passing = nullptr;
+    master->add(faults(crashing, passing), 0, 0);
+    if (tree == "faults")
+        return master;
+
+    master->add(ordinary(), 0, 0);
+    // Dependencies on cases whose processes crash or pass: the dependents run or are skipped as
+    // in a serial run.
+    test_suite* dependent = VARNO_TEST_SUITE("dependent");
+    test_case* on_crash = VARNO_TEST_CASE(&passes);
+    on_crash->depends_on(crashing);
+    dependent->add(on_crash, 0, 0);
+    test_case* on_pass = VARNO_TEST_CASE(&run_goes_on);
+    on_pass->depends_on(passing);
+    dependent->add(on_pass, 0, 0);
+    master->add(dependent, 0, 0);
+    test_suite* skipped = VARNO_TEST_SUITE("skipped_suite");
+    skipped->depends_on(crashing);
+    skipped->add(VARNO_TEST_CASE(&passes), 0, 0);
+    master->add(skipped, 0, 0);
+    return master;
+}

@@ -1,0 +1,154 @@
+// The messages by which a test case run in a process of its own hands its events back to the
+// run's process: the observer notifications made while the body ran and the calls the log made to
+// its formatter, in the order they happened, then the outcome of the body.
+//
+// The stream of one case is a sequence of messages, each an 8-byte header followed by a payload:
+//
+//   header:  u32 type, u32 payload length (both little-endian as this machine writes them; the
+//            two ends are always the same program)
+//   payload, by type:
+//     assertion_passed   u64 count         count passed assertions in a row
+//     assertion_failed   (empty)           one failed assertion
+//     exception_caught   u32 code, str     an error caught by the monitor, with its message
+//     unit_aborted       (empty)           the case was aborted
+//     entry_start        u32 sink, str file, u64 line, i32 level, u32 entry type
+//     entry_value        u32 sink, str     one text piece of the entry in progress
+//     entry_context      u32 sink, u32 kind, str file, u64 line, str message
+//     entry_finish       u32 sink
+//     log_exception      u32 sink, str checkpoint file, u64 checkpoint line,
+//                        str checkpoint message, str explanation
+//     section_start      u32 sink, str name, str path, str file, u64 line
+//     section_finish     u32 sink, str name, str path, str file, u64 line
+//     case_skipped       str reason, str file, u64 line   the body asked to be skipped
+//     sections           u32 count, then per section: str name, str path, str file, u64 line
+//                        the sections the body was in when the next error was caught
+//     section_paths      u64 passed, u64 failed   the section paths the body ran
+//     checkpoint         str file, u64 line, str message   the last checkpoint the body set
+//     case_end           i32 error level, u64 elapsed microseconds   always the last message
+//   str: u32 length followed by that many bytes.
+//   sink: which of the log's formatters the call went to (log_replay.hpp).
+//
+// The receiver trusts nothing: a type it does not know, a payload longer than the limit or not
+// exactly the size its fields need, a level or code outside its enumeration, anything after
+// case_end, all make the stream malformed; a message cut short by the sender's death ends the
+// stream as truncated. The events decoded before the fault are kept.
+#ifndef VARNO_TEST_DETAIL_CASE_PROTOCOL_HPP
+#define VARNO_TEST_DETAIL_CASE_PROTOCOL_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/detail/log_level.hpp>
+#include <varno/test/section.hpp>
+#include <varno/test/unit_test_log_formatter.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+namespace case_protocol {
+
+enum message_type : std::uint32_t {
+    assertion_passed = 1,
+    assertion_failed = 2,
+    exception_caught = 3,
+    unit_aborted = 4,
+    entry_start = 5,
+    entry_value = 6,
+    entry_finish = 7,
+    log_exception = 8,
+    case_end = 9,
+    entry_context = 10,
+    section_start = 11,
+    section_finish = 12,
+    case_skipped = 13,
+    sections = 14,
+    section_paths = 15,
+    checkpoint = 16
+};
+
+// A payload above this size is refused: no event of a test case comes near it, and a garbled
+// length must not make the receiver reserve gigabytes.
+std::uint32_t const MAX_PAYLOAD = 64u * 1024u * 1024u;
+
+// Encodes messages into a buffer, written to a file descriptor at the points where the case's
+// process could die without the event being lost: everything up to the end of an entry or an
+// observer event reaches the descriptor before the next test code runs.
+class VARNO_TEST_DECL writer {
+public:
+    explicit writer(int fd) : m_fd(fd) {}
+
+    void assertion_passed(counter_t count);
+    void assertion_failed();
+    void exception_caught(std::uint32_t code, const_string what);
+    void unit_aborted();
+    void entry_start(unsigned sink, log_entry_data const& data,
+                     unit_test_log_formatter::log_entry_types type);
+    void entry_value(unsigned sink, const_string value);
+    void entry_context(unsigned sink, log_context_data const& context);
+    void entry_finish(unsigned sink);
+    void log_exception(unsigned sink, log_checkpoint_data const& checkpoint, const_string explanation);
+    void section_event(unsigned sink, section_info const& section, bool start);
+    void case_skipped(const_string reason, const_string file, std::size_t line);
+    void current_sections();
+    void section_paths(counter_t passed, counter_t failed);
+    void checkpoint(log_checkpoint_data const& checkpoint);
+    void case_end(int error_level, unsigned long elapsed);
+
+    // Writes what is buffered; false when the descriptor refused it.
+    bool flush();
+
+private:
+    void header(message_type type, std::size_t payload);
+    void u32(std::uint32_t v);
+    void u64(std::uint64_t v);
+    void str(const_string s);
+
+    int m_fd;
+    std::string m_buffer;
+};
+
+// What the receiver does with each decoded message.
+class VARNO_TEST_DECL receiver {
+public:
+    virtual void assertion_passed(counter_t count) = 0;
+    virtual void assertion_failed() = 0;
+    virtual void exception_caught(std::uint32_t code, const_string what) = 0;
+    virtual void unit_aborted() = 0;
+    virtual void entry_start(unsigned sink, log_entry_data const& data,
+                             unit_test_log_formatter::log_entry_types type) = 0;
+    virtual void entry_value(unsigned sink, const_string value) = 0;
+    virtual void entry_context(unsigned sink, log_context_data const& context) = 0;
+    virtual void entry_finish(unsigned sink) = 0;
+    virtual void log_exception(unsigned sink, log_checkpoint_data const& checkpoint,
+                               const_string explanation) = 0;
+    virtual void section_event(unsigned sink, section_info const& section, bool start) = 0;
+    virtual void case_skipped(const_string reason, const_string file, std::size_t line) = 0;
+    // The sections' texts live only during the call.
+    virtual void current_sections(std::vector<section_info> const& sections) = 0;
+    virtual void section_paths(counter_t passed, counter_t failed) = 0;
+    virtual void checkpoint(log_checkpoint_data const& checkpoint) = 0;
+    virtual void case_end(int error_level, unsigned long elapsed) = 0;
+
+protected:
+    ~receiver() = default;
+};
+
+enum class decode_result {
+    complete,  // the stream ended with case_end
+    truncated, // the stream stopped before case_end, possibly inside a message
+    malformed  // a message broke the rules above; nothing after it was decoded
+};
+
+// Decodes a whole stream, handing every valid message to `to` in order.
+VARNO_TEST_DECL decode_result decode(char const* data, std::size_t size, receiver& to);
+
+} // namespace case_protocol
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#endif

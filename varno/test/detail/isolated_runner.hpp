@@ -1,0 +1,73 @@
+// The isolated run: every test case's body in a process of its own, made by fork, up to a number
+// of them at once. The run's process walks the tree as a serial run does; for each case it waits
+// for that case's process and replays what it recorded, so that the observers, the log and the
+// reports see the events of a serial run, in the same order, whatever order the cases finished in.
+#ifndef VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
+#define VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
+
+#include <varno/test/detail/config.hpp>
+#include <varno/test/detail/global_typedef.hpp>
+
+#include <cstddef>
+#include <memory>
+
+namespace varno {
+class execution_exception;
+
+namespace unit_test {
+
+class test_case;
+
+namespace ut_detail {
+
+// Where a case's events go in the run's process (the framework's observers).
+class VARNO_TEST_DECL case_event_target {
+public:
+    // `times` equal notifications in a row.
+    virtual void assertion_result(bool passed, counter_t times) = 0;
+    // `logged`: the log has this error already, among the formatter calls replayed from the case's
+    // process; false for an error the run's process found itself (the process died, hung, ...).
+    virtual void exception_caught(execution_exception const& ex, bool logged) = 0;
+    virtual void test_unit_aborted() = 0;
+    // The body asked to be skipped (and ended without a critical error).
+    virtual void test_case_skipped(const_string reason, const_string file, std::size_t line) = 0;
+    // The section paths the body ran, for the collector.
+    virtual void section_paths(counter_t passed, counter_t failed) = 0;
+
+protected:
+    ~case_event_target() = default;
+};
+
+class VARNO_TEST_DECL isolated_runner {
+public:
+    // Runs a case's body in the case's own process, as the serial run loop does, and returns the
+    // unit test monitor's error level.
+    using body_runner = int (*)(test_case const& tc);
+
+    isolated_runner(unsigned int jobs, body_runner run_body, case_event_target& target);
+    // Ends every case's process still running.
+    ~isolated_runner();
+
+    isolated_runner(isolated_runner const&) = delete;
+    isolated_runner& operator=(isolated_runner const&) = delete;
+
+    // Walks the tree under `root` as the coming run will (shuffling it as that run will, so the
+    // caller seeds the random order again afterwards) to learn which cases may start early.
+    void plan(test_unit_id root);
+
+    // Runs one case, replays its events to the target and returns its elapsed microseconds.
+    unsigned long run(test_case const& tc);
+
+    // An interrupt (SIGINT, SIGTERM) stopped the last case run: the run must end.
+    bool interrupted() const;
+
+private:
+    struct impl;
+    std::unique_ptr<impl> m_impl;
+};
+
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#endif
