@@ -22,7 +22,8 @@
 //     varno::unit_test::context_frame frame(&write_path, &path, __FILE__, __LINE__);   // pushed
 //     ...                                                                              // popped at '}'
 //
-// The frame keeps `state` and `file` by address: both must outlive it. The log core reads the
+// The frame keeps `state` and `file` by address: both must outlive it. A frame opened often at one
+// place may take a static `context_site` (writer, file, line) instead, one store for the three. The log core reads the
 // frames of the failing thread, outermost first, and hands each to the log formatter
 // (unit_test_log_formatter::log_entry_context).
 #ifndef VARNO_TEST_TEST_CONTEXT_HPP
@@ -32,6 +33,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <type_traits>
 
 // A thread-local slot without a guard on each access: the frame stack needs none, since a null
 // pointer is its whole initial state.
@@ -51,15 +53,32 @@ namespace ut_detail {
 VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL context_frame* g_innermost_context;
 } // namespace ut_detail
 
+// Writes a frame's text; `state` is the pointer the frame was made with. It may throw: the log
+// then shows a placeholder in place of the text.
+using context_writer = void (*)(std::ostream& output, void const* state);
+
+// What is the same for every frame opened at one place: the writer and the position. The macros
+// make one static record per place, so opening their frame costs three stores.
+struct context_site {
+    context_writer write;
+    char const* file;
+    std::size_t line;
+};
+
 class context_frame {
 public:
-    // Writes the frame's text; `state` is the pointer the frame was made with. It may throw: the
-    // log then shows a placeholder in place of the text.
-    using writer = void (*)(std::ostream& output, void const* state);
+    using writer = context_writer;
 
     // Opens the frame on this thread: it is the innermost until it is destroyed.
     context_frame(writer write, void const* state, char const* file, std::size_t line) noexcept
-        : m_write(write), m_state(state), m_file(file), m_line(line), m_outer(ut_detail::g_innermost_context)
+        : m_site(&m_own_site), m_state(state), m_outer(ut_detail::g_innermost_context),
+          m_own_site{write, file, line}
+    {
+        ut_detail::g_innermost_context = this;
+    }
+    // The same with a site that outlives the frame (a static record).
+    context_frame(context_site const& site, void const* state) noexcept
+        : m_site(&site), m_state(state), m_outer(ut_detail::g_innermost_context)
     {
         ut_detail::g_innermost_context = this;
     }
@@ -69,9 +88,9 @@ public:
     context_frame(context_frame const&) = delete;
     context_frame& operator=(context_frame const&) = delete;
 
-    void write(std::ostream& output) const { m_write(output, m_state); }
-    char const* file() const { return m_file; }
-    std::size_t line() const { return m_line; }
+    void write(std::ostream& output) const { m_site->write(output, m_state); }
+    char const* file() const { return m_site->file; }
+    std::size_t line() const { return m_site->line; }
     // The frame that was innermost when this one opened; null for the outermost.
     context_frame const* outer() const { return m_outer; }
 
@@ -79,40 +98,41 @@ public:
     static context_frame const* innermost() { return ut_detail::g_innermost_context; }
 
 private:
-    writer m_write;
+    context_site const* m_site;
     void const* m_state;
-    char const* m_file;
-    std::size_t m_line;
     context_frame* m_outer;
+    context_site m_own_site; // used by the first constructor only
 };
 
 namespace ut_detail {
 
-// A frame whose text is made by a function object (the macros' lambda), kept beside it.
+// Writes the text of a frame whose state is the function object that makes it.
+template <typename Make> void write_made(std::ostream& output, void const* make)
+{
+    (*static_cast<Make const*>(make))(output);
+}
+
+// A frame whose text is made by a function object (the macros' lambda), kept beside it. `site`
+// gives the static record of the place for the function object's type.
 template <typename Make> class lazy_context {
 public:
-    lazy_context(Make make, char const* file, std::size_t line) noexcept
-        : m_make(make), m_frame(&write_made, &m_make, file, line)
+    template <typename Site>
+    lazy_context(Make make, Site const& site) noexcept
+        : m_make(make), m_frame(site(static_cast<Make*>(nullptr)), &m_make)
     {
     }
     lazy_context(lazy_context const&) = delete;
     lazy_context& operator=(lazy_context const&) = delete;
 
 private:
-    static void write_made(std::ostream& output, void const* make)
-    {
-        (*static_cast<Make const*>(make))(output);
-    }
-
     Make m_make;
     context_frame m_frame;
 };
 
 // Made in place where it is returned to, so the frame's address never changes.
-template <typename Make>
-lazy_context<Make> make_lazy_context(Make make, char const* file, std::size_t line) noexcept
+template <typename Make, typename Site> lazy_context<Make> make_lazy_context(Make make, Site const& site) noexcept
 {
-    return lazy_context<Make>(make, file, line);
+    return lazy_context<Make>(make, site);
 }
 
 // Restores the frame stack of this thread to `innermost`, for a run loop whose test body was
@@ -131,7 +151,13 @@ inline void reset_context(context_frame* innermost)
 
 #define VARNO_TEST_CONTEXT_MAKE_(message)                                                                    \
     ::varno::unit_test::ut_detail::make_lazy_context(                                                        \
-        [&](::std::ostream& varno_context_output) { varno_context_output << message; }, __FILE__, __LINE__)
+        [&](::std::ostream& varno_context_output) { varno_context_output << message; },                      \
+        [](auto* varno_make) -> ::varno::unit_test::context_site const& {                                    \
+            static constexpr ::varno::unit_test::context_site varno_site{                                    \
+                &::varno::unit_test::ut_detail::write_made<::std::remove_pointer_t<decltype(varno_make)>>,   \
+                __FILE__, __LINE__};                                                                         \
+            return varno_site;                                                                               \
+        })
 
 // The message is shown with every failure until the end of the enclosing block.
 #define VARNO_TEST_INFO(message)                                                                             \
