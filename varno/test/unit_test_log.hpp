@@ -87,6 +87,8 @@ public:
     void set_stream(std::ostream& str);
     // invalid_log_level is ignored.
     void set_threshold_level(log_level lev);
+    // True when the threshold admits test unit events, whose ends show the testing time.
+    bool shows_test_unit_events() const;
     // CLF installs the human-readable format, anything else the XML format.
     void set_format(output_format log_format);
     // Takes ownership and deletes the previous formatter; a null pointer is ignored.

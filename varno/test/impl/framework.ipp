@@ -36,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -223,7 +224,12 @@ public:
             return;
         }
 
-        timer tc_timer;
+        // The processor time of a case costs two system calls (Linux has no other way to read the
+        // process's clock): it is measured whenever something can show it, the log at the
+        // threshold of test unit events or an observer other than the library's own.
+        std::optional<timer> tc_timer;
+        if (m_foreign_observers || unit_test_log.shows_test_unit_events())
+            tc_timer.emplace();
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
 
@@ -235,7 +241,7 @@ public:
         // A jump out of a time-out or a fatal signal may have left this thread inside a report.
         ut_detail::report_lock::drop_abandoned_scopes();
 
-        unsigned long const elapsed = static_cast<unsigned long>(tc_timer.elapsed() * 1e6);
+        unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(tc_timer->elapsed() * 1e6) : 0;
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
 
         if (critical) {
@@ -349,6 +355,7 @@ public:
             else
                 *seen = true;
         }
+        m_foreign_observers = foreign;
         if (foreign)
             ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::foreign_observers);
         else
@@ -360,6 +367,8 @@ public:
 
     test_unit_id m_master_test_suite;
     test_unit_id m_curr_test_case;
+    // An observer other than the library's own (or one of them twice) is registered.
+    bool m_foreign_observers = false;
     // The registry of every constructed unit, suites and cases apart.
     unit_table m_test_suites;
     unit_table m_test_cases;

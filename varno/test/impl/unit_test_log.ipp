@@ -422,6 +422,11 @@ void unit_test_log_t::set_stream(std::ostream& str)
     impl.m_stream_state_saver = std::make_unique<ios_state_saver>(str);
 }
 
+bool unit_test_log_t::shows_test_unit_events() const
+{
+    return s_log_impl().test_unit_events_logged();
+}
+
 void unit_test_log_t::set_threshold_level(log_level lev)
 {
     ut_detail::report_lock_guard const lock;
