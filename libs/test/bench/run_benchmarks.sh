@@ -3,10 +3,11 @@
 # installs the missing tools (Debian packages), builds the "bench" preset, measures, and prints
 # one table with every figure and Varno.Test's ratio to the best peer.
 #
-#   libs/test/bench/run_benchmarks.sh [--build-dir DIR] [--micro] [--html] [measure.py options...]
+#   libs/test/bench/run_benchmarks.sh [--build-dir DIR] [--micro] [--isolation] [--html] [measure.py options...]
 #
 # --build-dir DIR  build there instead of the preset's build/bench
 # --micro          also run the Google Benchmark microbenchmarks of the library's hot paths
+# --isolation      also measure the isolated and parallel runs (isolation_bench.py)
 # --html           also measure the HTML page of a 100,000-case run: its size, and the time
 #                  headless Chromium takes to load and render it (median of three)
 # Other options go to measure.py (--rounds, --run-runs, --compile-runs, --skip-compile, --jobs).
@@ -15,12 +16,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 build_dir="$root/build/bench"
 micro=0
+isolation=0
 html=0
 measure_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) build_dir="$(realpath -m "$2")"; shift 2 ;;
         --micro) micro=1; shift ;;
+        --isolation) isolation=1; shift ;;
         --html) html=1; shift ;;
         *) measure_args+=("$1"); shift ;;
     esac
@@ -71,4 +74,7 @@ if [ "$html" = 1 ]; then
     echo "HTML page of 100,000 test cases: $(du -h "$page_dir/page.html" | cut -f1)B," \
          "loaded, scripted and laid out by headless Chromium in ${median} ms (median of ${times[*]})"
     rm -rf "$page_dir"
+fi
+if [ "$isolation" = 1 ]; then
+    python3 "$here/isolation_bench.py" --build-dir "$build_dir"
 fi
