@@ -24,13 +24,15 @@ int* volatile s_null = nullptr;
 bool volatile s_deeper = true;
 int volatile s_changed_by_a_case = 0;
 
-int recurse(int depth)
+// Calls itself through a volatile pointer with a page of stack each time: the optimiser can
+// neither bound the depth nor reuse the frame.
+int (*volatile s_descend)(unsigned) = nullptr;
+
+int descend(unsigned depth)
 {
-    char volatile frame[256];
-    frame[depth % sizeof frame] = static_cast<char>(depth);
-    if (!s_deeper)
-        return 0;
-    return recurse(depth + 1) + frame[(depth + 1) % sizeof frame];
+    char volatile page[4096];
+    page[depth % sizeof page] = 1;
+    return s_deeper ? s_descend(depth + 1) + page[0] : 0;
 }
 
 void checks_then_passes()
@@ -49,7 +51,8 @@ void null_write()
 
 void stack_overflow()
 {
-    VARNO_CHECK(recurse(0) == 0);
+    s_descend = &descend;
+    VARNO_CHECK(s_descend(0) == 0);
 }
 
 // The monitor's own action replaced by the default one: the fault ends the case's process.
