@@ -109,6 +109,9 @@ struct run_signal_state {
     stack_t original_stack{};
     bool mask_known = false;
     sigset_t mask;
+    // What the run's mask blocks of what a call relies on, worked out when the mask is read.
+    bool mask_blocks_a_fault_signal = false;
+    bool mask_blocks_alarm = false;
 };
 
 run_signal_state s_run;
@@ -474,18 +477,18 @@ void signal_handler::unblock_watched_signals()
 {
     if (!m_catch_system_errors && !m_set_timeout)
         return;
-    sigset_t const watched = watched_signals();
     if (!m_in_run) {
+        sigset_t const watched = watched_signals();
         m_mask_saved = real_pthread_sigmask(SIG_UNBLOCK, &watched, &m_old_mask) == 0;
         return;
     }
     // A run reads its mask once; only a mask that blocks what the call relies on costs a call.
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sigismember(&watched, sig) == 1 && sigismember(&s_run.mask, sig) == 1) {
-            real_pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
-            m_unblocked = true;
-            return;
-        }
+    if ((m_catch_system_errors && s_run.mask_blocks_a_fault_signal) ||
+        (m_set_timeout && s_run.mask_blocks_alarm)) {
+        sigset_t const watched = watched_signals();
+        real_pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+        m_unblocked = true;
+    }
 }
 
 void signal_handler::install_fault_actions_for_run()
@@ -493,6 +496,11 @@ void signal_handler::install_fault_actions_for_run()
     if (!s_run.mask_known) {
         real_pthread_sigmask(SIG_BLOCK, nullptr, &s_run.mask);
         s_run.mask_known = true;
+        s_run.mask_blocks_a_fault_signal = false;
+        for (int sig : s_fault_signals)
+            s_run.mask_blocks_a_fault_signal =
+                s_run.mask_blocks_a_fault_signal || sigismember(&s_run.mask, sig) == 1;
+        s_run.mask_blocks_alarm = sigismember(&s_run.mask, SIGALRM) == 1;
         take_signal_mask_change();
     }
     bool const changed = take_signal_action_change() || s_actions_passed_on;
