@@ -1,8 +1,8 @@
 // Test cases for the isolated run: bodies that end their process in every way (a fault the
 // monitor catches, one it cannot, a stack overflow, abort, exit, _exit, quick_exit, SIGKILL, a
-// hang that ignores the time limit's alarm), bodies that write to the standard streams
-// themselves, ordinary failures, expected failures and dependencies on cases that crash. The
-// first argument picks the tree: "faults", "ordinary" or "all".
+// hang that ignores the time limit's alarm), one that writes garbage back to the run, bodies that
+// write to the standard streams themselves, ordinary failures, expected failures and dependencies on cases
+// that crash. The first argument picks the tree: "faults", "ordinary" or "all".
 #include <varno/test/unit_test.hpp>
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace varno::unit_test;
@@ -102,6 +103,20 @@ void hangs()
         pause();
 }
 
+// Writes text where the case's results go back to the run (every pipe the process holds): the
+// run's process must see garbage, not crash or wait.
+void writes_garbage()
+{
+    VARNO_CHECK(true);
+    char const junk[] = "Segmentation fault (core dumped)\n\xff\xff\xff\xff\x7f\0\0\0";
+    for (int fd = 3; fd < 256; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+            (void)!write(fd, junk, sizeof junk);
+    }
+    VARNO_CHECK(false);
+}
+
 void throws()
 {
     throw std::runtime_error("thrown by the body");
@@ -181,6 +196,7 @@ test_suite* faults(test_unit*& crashing, test_unit*& passing)
     s->add(VARNO_TEST_CASE(&quick_exit_called), 0, 0);
     s->add(VARNO_TEST_CASE(&killed), 0, 0);
     s->add(VARNO_TEST_CASE(&hangs), 0, 1);
+    s->add(VARNO_TEST_CASE(&writes_garbage), 0, 0);
     s->add(VARNO_TEST_CASE(&throws), 0, 0);
     s->add(VARNO_TEST_CASE(&writes_to_streams), 0, 0);
     s->add(VARNO_TEST_CASE(&changes_a_global), 0, 0);
