@@ -16,6 +16,7 @@
 #define VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 
 #include <varno/test/detail/isolated_runner.hpp>
+#include <varno/test/detail/entry_listener_formatter.hpp>
 #include <varno/test/detail/case_protocol.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/run_guard.hpp>
@@ -242,16 +243,10 @@ private:
 
 // One of the log's formatters in a case's process: the entries and caught errors the log writes
 // to that sink.
-class recording_formatter : public unit_test_log_formatter {
+class recording_formatter : public ut_detail::entry_listener_formatter {
 public:
     recording_formatter(case_channel& channel, unsigned sink) : m_channel(channel), m_sink(sink) {}
 
-    void log_start(std::ostream&, counter_t) override {}
-    void log_finish(std::ostream&) override {}
-    void log_build_info(std::ostream&) override {}
-    void test_unit_start(std::ostream&, test_unit const&) override {}
-    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
-    void test_unit_skipped(std::ostream&, test_unit const&) override {}
     void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
                        const_string explanation) override
     {

@@ -4,6 +4,7 @@
 #define VARNO_TEST_IMPL_RUN_RESULTS_IPP
 
 #include <varno/test/run_results.hpp>
+#include <varno/test/detail/entry_listener_formatter.hpp>
 
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
@@ -51,18 +52,12 @@ void append_context(std::string& text, log_context_data const& context)
 }
 
 // Collects the failure entries and caught errors of the running case from the log.
-class failure_listener : public unit_test_log_formatter {
+class failure_listener : public ut_detail::entry_listener_formatter {
 public:
     explicit failure_listener(case_record& current) : m_current(current) {}
 
     bool m_case_running = false;
 
-    void log_start(std::ostream&, counter_t) override {}
-    void log_finish(std::ostream&) override {}
-    void log_build_info(std::ostream&) override {}
-    void test_unit_start(std::ostream&, test_unit const&) override {}
-    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
-    void test_unit_skipped(std::ostream&, test_unit const&) override {}
 
     void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
                        const_string explanation) override
