@@ -375,6 +375,29 @@ protected:
         }
     }
 
+    // A row's command line as init takes it: the texts must outlive the checks, since run_test()
+    // is a view of where its value was found.
+    struct command_line {
+        explicit command_line(arguments const& args) : storage(args)
+        {
+            for (std::string& a : storage)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            argc = static_cast<int>(storage.size());
+        }
+        std::vector<std::string> storage;
+        std::vector<char*> argv;
+        int argc;
+    };
+
+    // Only the row's variables set, every other parameter variable unset.
+    static void set_environment(environment const& env)
+    {
+        clear_environment();
+        for (auto const& var : env)
+            ::setenv(var.first, var.second, 1);
+    }
+
     static void clear_environment()
     {
         for (char const* name : s_variables)
@@ -389,17 +412,10 @@ TEST_F(RuntimeParameters, TableOfArgumentsAndEnvironment)
 {
     for (row const& r : s_rows) {
         SCOPED_TRACE(r.what);
-        clear_environment();
-        for (auto const& var : r.env)
-            ::setenv(var.first, var.second, 1);
-
-        // The texts must outlive the checks: run_test() is a view of where its value was found.
-        std::vector<std::string> storage(r.args);
-        std::vector<char*> argv;
-        for (std::string& a : storage)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(storage.size());
+        set_environment(r.env);
+        command_line cl(r.args);
+        int& argc = cl.argc;
+        std::vector<char*>& argv = cl.argv;
 
         if (r.expected.p.fails) {
             EXPECT_THROW(rc::init(&argc, argv.data()), varno::bad_lexical_cast);
@@ -448,8 +464,8 @@ namespace {
 
 struct warned_row {
     char const* what;
-    std::vector<std::string> args;
-    std::vector<std::pair<char const*, char const*>> env;
+    arguments args;
+    environment env;
     std::string warnings;               // the whole standard error
     std::vector<std::string> remaining; // argv after init
 };
@@ -520,15 +536,10 @@ TEST_F(RuntimeParameters, MistakesGetOneWarningEachAndChangeNothingElse)
 {
     for (warned_row const& r : s_warned_rows) {
         SCOPED_TRACE(r.what);
-        clear_environment();
-        for (auto const& var : r.env)
-            ::setenv(var.first, var.second, 1);
-        std::vector<std::string> storage(r.args);
-        std::vector<char*> argv;
-        for (std::string& a : storage)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(storage.size());
+        set_environment(r.env);
+        command_line cl(r.args);
+        int& argc = cl.argc;
+        std::vector<char*>& argv = cl.argv;
 
         ::testing::internal::CaptureStderr();
         rc::init(&argc, argv.data());
