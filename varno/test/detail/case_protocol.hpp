@@ -1,6 +1,13 @@
-// The messages by which a test case run in a process of its own hands its events back to the
-// run's process: the observer notifications made while the body ran and the calls the log made to
-// its formatter, in the order they happened, then the outcome of the body.
+// The messages between the run's process and the worker processes that run its test cases.
+//
+// To a worker, the run's process sends commands, each the test cases to run next, in order:
+//
+//   command: u32 count, then count × u64 test unit id
+//
+// A worker runs them one after another and stops when its channel closes. Back from the worker
+// come the events of each case: the observer notifications made while the body ran and the calls
+// the log made to its formatter, in the order they happened, then the outcome of the body. The
+// streams of a worker's cases follow one another on the channel; each ends with its case_end.
 //
 // The stream of one case is a sequence of messages, each an 8-byte header followed by a payload:
 //
@@ -24,7 +31,9 @@
 //                        the sections the body was in when the next error was caught
 //     section_paths      u64 passed, u64 failed   the section paths the body ran
 //     checkpoint         str file, u64 line, str message   the last checkpoint the body set
-//     case_end           i32 error level, u64 elapsed microseconds   always the last message
+//     case_end           i32 error level, u64 elapsed microseconds, u64 stdout size, u64 stderr
+//                        size   always the last message; the sizes are those of the files that
+//                        took the worker's standard output and error when the case ended
 //   str: u32 length followed by that many bytes.
 //   sink: which of the log's formatters the call went to (log_replay.hpp).
 //
@@ -96,7 +105,7 @@ public:
     void current_sections();
     void section_paths(counter_t passed, counter_t failed);
     void checkpoint(log_checkpoint_data const& checkpoint);
-    void case_end(int error_level, unsigned long elapsed);
+    void case_end(int error_level, unsigned long elapsed, std::uint64_t stdout_size, std::uint64_t stderr_size);
 
     // Writes what is buffered; false when the descriptor refused it.
     bool flush();
@@ -145,6 +154,21 @@ enum class decode_result {
 
 // Decodes a whole stream, handing every valid message to `to` in order.
 VARNO_TEST_DECL decode_result decode(char const* data, std::size_t size, receiver& to);
+
+// Where the first case's stream ends in what a worker has sent so far, read from the headers
+// alone (the payloads are checked when the case is decoded).
+struct case_frame {
+    decode_result status = decode_result::truncated; // complete: `size` bytes hold the case
+    std::size_t size = 0;
+    std::uint64_t stdout_size = 0; // from the case_end
+    std::uint64_t stderr_size = 0;
+};
+VARNO_TEST_DECL case_frame frame_case(char const* data, std::size_t size);
+
+// The command that hands `count` cases to a worker, appended to `out`.
+VARNO_TEST_DECL void append_command(std::string& out, test_unit_id const* ids, std::size_t count);
+// Reads one command in the worker; false when the channel closed or the command is not whole.
+VARNO_TEST_DECL bool read_command(int fd, std::vector<test_unit_id>& ids);
 
 } // namespace case_protocol
 } // namespace ut_detail

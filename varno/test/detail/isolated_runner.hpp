@@ -1,6 +1,6 @@
-// The isolated run: every test case's body in a process of its own, made by fork, up to a number
-// of them at once. The run's process walks the tree as a serial run does; for each case it waits
-// for that case's process and replays what it recorded, so that the observers, the log and the
+// The isolated run: every test case's body in a worker process made by fork, up to a number of
+// them at once. The run's process walks the tree as a serial run does; for each case it waits for
+// the worker that ran it and replays what it recorded, so that the observers, the log and the
 // reports see the events of a serial run, in the same order, whatever order the cases finished in.
 #ifndef VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
 #define VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
@@ -40,12 +40,14 @@ protected:
 
 class VARNO_TEST_DECL isolated_runner {
 public:
-    // Runs a case's body in the case's own process, as the serial run loop does, and returns the
-    // unit test monitor's error level.
+    // Runs a case's body in a worker, as the serial run loop does, and returns the unit test
+    // monitor's error level.
     using body_runner = int (*)(test_case const& tc);
 
-    isolated_runner(unsigned int jobs, body_runner run_body, case_event_target& target);
-    // Ends every case's process still running.
+    // `one_case_per_process`: every case gets a worker of its own, which exits after it; else a
+    // worker runs cases until one ends it or leaves it untrustworthy.
+    isolated_runner(unsigned int jobs, bool one_case_per_process, body_runner run_body, case_event_target& target);
+    // Ends every worker still running.
     ~isolated_runner();
 
     isolated_runner(isolated_runner const&) = delete;

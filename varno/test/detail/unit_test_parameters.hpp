@@ -67,8 +67,10 @@ VARNO_TEST_DECL bool help();
 // Every parameter with its values, default and environment variable.
 VARNO_TEST_DECL void print_help(std::ostream& os);
 
-// Every test case in a process of its own: asked for, or implied by more than one job.
+// Every test case in a worker process: asked for, or implied by more than one job.
 VARNO_TEST_DECL bool isolate();
+// --isolate=fresh: a worker process of its own for every test case.
+VARNO_TEST_DECL bool isolate_each_case();
 // How many test cases' processes may run at once; 1 unless asked for.
 VARNO_TEST_DECL unsigned int jobs();
 

@@ -221,8 +221,9 @@ bool dispatch(std::uint32_t type, payload_reader in, receiver& to)
     }
     case case_end: {
         std::uint32_t level = 0;
-        std::uint64_t elapsed = 0;
-        if (!in.u32(level) || !in.u64(elapsed) || !in.at_end())
+        std::uint64_t elapsed = 0, stdout_size = 0, stderr_size = 0;
+        if (!in.u32(level) || !in.u64(elapsed) || !in.u64(stdout_size) || !in.u64(stderr_size) ||
+            !in.at_end())
             return false;
         int const error_level = static_cast<int>(level);
         // The unit test monitor's levels run from 1 down to -6.
@@ -396,11 +397,14 @@ void writer::checkpoint(log_checkpoint_data const& cp)
     flush();
 }
 
-void writer::case_end(int error_level, unsigned long elapsed)
+void writer::case_end(int error_level, unsigned long elapsed, std::uint64_t stdout_size,
+                      std::uint64_t stderr_size)
 {
-    header(case_protocol::case_end, 12);
+    header(case_protocol::case_end, 28);
     u32(static_cast<std::uint32_t>(error_level));
     u64(elapsed);
+    u64(stdout_size);
+    u64(stderr_size);
     flush();
 }
 
@@ -443,6 +447,77 @@ decode_result decode(char const* data, std::size_t size, receiver& to)
             return pos == size ? decode_result::complete : decode_result::malformed;
     }
     return decode_result::truncated;
+}
+
+case_frame frame_case(char const* data, std::size_t size)
+{
+    case_frame frame;
+    std::size_t pos = 0;
+    while (size - pos >= HEADER_SIZE) {
+        std::uint32_t type = 0, length = 0;
+        std::memcpy(&type, data + pos, 4);
+        std::memcpy(&length, data + pos + 4, 4);
+        if (length > MAX_PAYLOAD || type < assertion_passed || type > checkpoint ||
+            (type == case_end && length != 28)) {
+            frame.status = decode_result::malformed;
+            return frame;
+        }
+        if (size - pos - HEADER_SIZE < length)
+            return frame;
+        pos += HEADER_SIZE + length;
+        if (type == case_end) {
+            std::memcpy(&frame.stdout_size, data + pos - 16, 8);
+            std::memcpy(&frame.stderr_size, data + pos - 8, 8);
+            frame.status = decode_result::complete;
+            frame.size = pos;
+            return frame;
+        }
+    }
+    return frame;
+}
+
+void append_command(std::string& out, test_unit_id const* ids, std::size_t count)
+{
+    std::uint32_t const n = static_cast<std::uint32_t>(count);
+    out.append(reinterpret_cast<char const*>(&n), sizeof n);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t const id = ids[i];
+        out.append(reinterpret_cast<char const*>(&id), sizeof id);
+    }
+}
+
+namespace {
+
+bool read_whole(int fd, void* to, std::size_t n)
+{
+    char* p = static_cast<char*>(to);
+    while (n > 0) {
+        ssize_t const got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+bool read_command(int fd, std::vector<test_unit_id>& ids)
+{
+    std::uint32_t count = 0;
+    if (!read_whole(fd, &count, sizeof count))
+        return false;
+    // A command never comes near this: more is taken as garbage, not as a reason to allocate.
+    if (count > MAX_PAYLOAD / 8)
+        return false;
+    std::vector<std::uint64_t> raw(count);
+    if (!read_whole(fd, raw.data(), raw.size() * sizeof(std::uint64_t)))
+        return false;
+    ids.assign(raw.begin(), raw.end());
+    return true;
 }
 
 } // namespace case_protocol

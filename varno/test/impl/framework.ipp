@@ -406,7 +406,13 @@ framework_impl& s_frk_impl()
 int framework_impl::run_case_body(test_case const& tc)
 {
     s_frk_impl().m_curr_test_case = tc.p_id;
-    return unit_test_monitor.execute_and_translate(tc);
+    // As after a serial case: a jump out of the body leaves neither dead context frames nor a
+    // report scope behind for the worker's next case.
+    context_frame* const outer_context = ut_detail::g_innermost_context;
+    int const level = unit_test_monitor.execute_and_translate(tc);
+    ut_detail::reset_context(outer_context);
+    ut_detail::report_lock::drop_abandoned_scopes();
+    return level;
 }
 
 // A terminal gets the same text with colours; a file, a pipe and the XML formats never do.
@@ -726,8 +732,8 @@ void run(test_unit_id id, bool continue_test)
         }
     } const isolated_run{impl, runtime_config::isolate() && !impl.m_isolated};
     if (isolated_run.isolated) {
-        impl.m_isolated = std::make_unique<ut_detail::isolated_runner>(runtime_config::jobs(),
-                                                                       &framework_impl::run_case_body, impl);
+        impl.m_isolated = std::make_unique<ut_detail::isolated_runner>(
+            runtime_config::jobs(), runtime_config::isolate_each_case(), &framework_impl::run_case_body, impl);
         impl.m_isolated->plan(id);
         if (seed_param != 0)
             std::srand(seed);

@@ -1,17 +1,28 @@
-// The isolated run: a process per test case, made by fork from the run's process, the events it
-// records sent back over a pipe (case_protocol.hpp) and replayed in tree order.
+// The isolated run: test cases' bodies in worker processes made by fork from the run's process,
+// their events sent back over a socket (case_protocol.hpp) and replayed in tree order.
 //
-// Each of the `jobs` slots owns what one case's process needs: two unlinked temporary files that
-// take the process's standard output and error, and one shared page with the count of assertions
-// that passed (kept there so that passes survive a process that dies before it could send them).
-// A slot is busy from the fork until its case has been replayed, so with more than one job the
-// cases ahead of the walk run early and wait, finished, for their turn. A case that depends on
-// other units, or lies in a suite that does, starts only when the walk reaches it, since only then
-// is it known whether it runs at all; one slot is always kept for it.
+// Each of the `jobs` slots holds at most one worker at a time and owns what its workers need: two
+// unlinked temporary files that take their standard output and error (a case's part of them is
+// known from the files' sizes at its end), and a board in a shared page on which the worker shows
+// the case it is running, since when, and how many of that case's assertions passed (so that
+// passes survive a worker that dies before it could send them).
 //
-// The run's process has no threads of its own and reads the pipes with poll; whatever a case's
-// process does (dies by a signal, exits, writes garbage, stops in the middle of a message, hangs
-// past its time limit) becomes an error of that case, and the run goes on.
+// A worker runs the cases it is sent, one after another, until its channel closes. After a case
+// that ended by a caught fatal signal, a time-out or a critical error, whose body was left by a
+// jump, the worker retires, and a fresh one takes the cases it had not begun; a worker that dies
+// takes only the case it was running with it. With --isolate=fresh a worker runs one case and
+// exits, so that every case sees the program as it was when the run began.
+//
+// With more than one job, the cases ahead of the walk are handed out early, in chunks that shrink
+// as the run nears its end, and wait, finished, for their turn. A new worker is made only while
+// the run's process is kept waiting, so that a suite of trivial cases, which the run's process
+// cannot replay faster than a worker or two runs them, does not pay for a worker per core. A
+// case that depends on other units, or lies in a suite that does, is handed out only when the
+// walk reaches it, since only then is it known whether it runs at all.
+//
+// The run's process has no threads of its own and reads the channels with poll; whatever a worker
+// does (dies by a signal, exits, writes garbage, stops in the middle of a message, hangs past its
+// case's time limit) becomes an error of the case it was running, and the run goes on.
 #ifndef VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 #define VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 
@@ -30,19 +41,25 @@
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -63,27 +80,53 @@ struct planned_case {
     bool may_start_early;
 };
 
-enum class slot_state { free, running, done };
+// What a worker shows the run's process, in memory both share.
+struct worker_board {
+    counter_t passes;        // assertions of the running case that passed
+    test_unit_id running;    // the case being run; INV_TEST_UNIT_ID between cases
+    std::int64_t started_ns; // when it began, on the steady clock
+};
 
-struct slot {
-    slot_state state = slot_state::free;
+// One case handed to a worker, from then until the walk replays it.
+struct case_record {
     test_case const* tc = nullptr;
-    std::size_t plan_index = 0;
-    pid_t pid = -1;
-    int fd = -1;
-    int out_fd = -1;
-    int err_fd = -1;
-    counter_t* passes = nullptr;
+    bool sent = false;
+    bool done = false;
+    // The case's messages; `complete` when they end with its case_end.
     std::string stream;
-    isolated_clock::time_point started;
-    isolated_clock::time_point deadline;
-    bool has_deadline = false;
+    bool complete = false;
+    // Its part of the slot's captured standard output and error.
+    std::size_t slot = 0;
+    std::uint64_t out_begin = 0, out_end = 0, err_begin = 0, err_end = 0;
+    // When the worker ended before the case did: the passes it had shown, and why it ended.
+    counter_t passes_shown = 0;
+    int wait_status = 0;
     bool timed_out = false;
     bool runaway = false;
-    int interrupted_by = 0;
+    bool malformed = false;
     int start_errno = 0;
-    int wait_status = 0;
+    int interrupted_by = 0;
     unsigned long elapsed = 0;
+};
+
+struct slot {
+    pid_t pid = -1; // the worker, or -1 while the slot has none
+    int fd = -1;    // the run's end of its channel
+    int out_fd = -1;
+    int err_fd = -1;
+    worker_board* board = nullptr;
+    // Received and not yet cut into cases.
+    std::string stream;
+    // The records sent to the worker and not yet done, in the order it runs them.
+    std::deque<std::size_t> queue;
+    // How much of the captures the slot's cases have had so far.
+    std::uint64_t out_seen = 0, err_seen = 0;
+    // Why the run's process ended the worker, for the case it was running.
+    bool timed_out = false;
+    bool runaway = false;
+    bool malformed = false;
+    // Cases the slot's present worker has ended.
+    std::size_t ended = 0;
 };
 
 } // namespace isolated_run
@@ -94,13 +137,18 @@ namespace {
 
 using clock_type = isolated_clock;
 
-// A case's process may run this long past its own time limit (which its monitor enforces itself)
-// before the run's process ends it: the monitor's report is preferred while it can still come.
+// A case may run this long past its own time limit (which its monitor enforces itself) before
+// the run's process ends its worker: the monitor's report is preferred while it can still come.
 std::chrono::seconds const TIME_LIMIT_GRACE(1);
-// How often the run's process looks for a case's process that ended while something else (a
-// process the test body started) keeps its pipe open.
+// How often the run's process looks for a worker that ended while something else (a process the
+// test body started) keeps its channel open.
 int const POLL_TICK_MS = 100;
-// More than this from one case's process is taken as runaway output.
+// How long the run's process waits for its workers, all told, before it makes another one.
+std::chrono::microseconds const WAIT_BEFORE_NEW_WORKER(500);
+// The largest number of cases sent in one command: enough that a suite of trivial cases costs a
+// command per hundred of them, few enough that no worker hoards the end of the run.
+std::size_t const MAX_CHUNK = 128;
+// More than this from one case is taken as runaway output.
 std::size_t const MAX_CASE_STREAM = std::size_t(1) << 30;
 
 char const* signal_name(int sig)
@@ -155,6 +203,8 @@ void close_fd(int& fd)
 }
 
 // An unlinked temporary file, for one slot's captured standard output or error.
+
+// An unlinked temporary file, for one slot's captured standard output or error.
 int capture_file()
 {
     std::FILE* f = std::tmpfile();
@@ -167,34 +217,48 @@ int capture_file()
     return fd;
 }
 
-std::string read_capture(int fd)
+std::uint64_t file_size(int fd)
 {
-    std::string text;
-    if (fd < 0)
-        return text;
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Writes bytes [begin, end) of a capture to `to`.
+void pass_on_capture(int fd, std::uint64_t begin, std::uint64_t end, std::ostream& to)
+{
     char buf[65536];
-    off_t at = 0;
-    for (;;) {
-        ssize_t const n = ::pread(fd, buf, sizeof buf, at);
+    while (fd >= 0 && begin < end) {
+        std::uint64_t const want = end - begin < sizeof buf ? end - begin : sizeof buf;
+        ssize_t const n = ::pread(fd, buf, static_cast<std::size_t>(want), static_cast<off_t>(begin));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        text.append(buf, static_cast<std::size_t>(n));
-        at += n;
+        to.write(buf, n);
+        begin += static_cast<std::uint64_t>(n);
     }
-    return text;
+    to.flush();
 }
 
-// ---- In the case's process: observers and formatter that record instead of acting.
+std::int64_t steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
+}
 
-// The channel of one case's process: the protocol writer, and the shared count of passes. A pass
-// is only counted there; the count since the last message goes out before any other message, so
-// that the order of events holds.
+// ---- In a worker: observers and formatter that record instead of acting.
+
+// The channel of a worker: the protocol writer, and the board's count of passes. A pass is only
+// counted there; the count since the last message goes out before any other message, so that
+// the order of events holds.
 class case_channel {
 public:
     case_channel(int fd, counter_t* passes) : m_writer(fd), m_passes(passes), m_sent_passes(0) {}
 
+    void begin_case()
+    {
+        *m_passes = 0;
+        m_sent_passes = 0;
+    }
     case_protocol::writer& out()
     {
         if (*m_passes != m_sent_passes) {
@@ -211,7 +275,7 @@ private:
     counter_t m_sent_passes;
 };
 
-// The only observer besides the log in a case's process: the notifications a body makes.
+// The only observer besides the log in a worker: the notifications a body makes.
 class recording_observer : public test_observer {
 public:
     explicit recording_observer(case_channel& channel) : m_channel(channel) {}
@@ -241,7 +305,7 @@ private:
     case_channel& m_channel;
 };
 
-// One of the log's formatters in a case's process: the entries and caught errors the log writes
+// One of the log's formatters in a worker: the entries and caught errors the log writes
 // to that sink.
 class recording_formatter : public ut_detail::entry_listener_formatter {
 public:
@@ -297,8 +361,29 @@ void default_action_if_handled(int sig)
         std::signal(sig, SIG_DFL);
 }
 
-[[noreturn]] void case_process(test_case const& tc, isolated_runner::body_runner run_body, int fd, int out_fd,
-                               int err_fd, counter_t* passes)
+
+// What a new worker is given.
+struct worker_start {
+    int fd;
+    int out_fd;
+    int err_fd;
+    worker_board* board;
+    isolated_runner::body_runner run_body;
+    std::vector<test_unit_id> const* first; // the cases it runs before it reads any command
+    bool one_case;                          // --isolate=fresh: it exits after its case
+};
+
+// After such an end the body was left by a jump, or the error was critical: the process is not
+// trusted with another case.
+bool wears_out(int level)
+{
+    auto const l = static_cast<unit_test_monitor_t::error_level>(level);
+    return l == unit_test_monitor_t::os_exception || l == unit_test_monitor_t::os_timeout ||
+           unit_test_monitor_t::is_critical_error(l);
+}
+
+// A worker: runs the cases it is given, as the serial run loop runs them, and records what they do.
+[[noreturn]] void worker_process(worker_start const& w)
 {
 #if defined(__linux__)
     // Ends with the run's process, however that ends.
@@ -307,20 +392,19 @@ void default_action_if_handled(int sig)
     default_action_if_handled(SIGINT);
     default_action_if_handled(SIGTERM);
     leave_run_to_parent();
-    if (out_fd >= 0 && ::dup2(out_fd, STDOUT_FILENO) >= 0)
-        ::close(out_fd);
-    if (err_fd >= 0 && ::dup2(err_fd, STDERR_FILENO) >= 0)
-        ::close(err_fd);
+    if (w.out_fd >= 0 && ::dup2(w.out_fd, STDOUT_FILENO) >= 0)
+        ::close(w.out_fd);
+    if (w.err_fd >= 0 && ::dup2(w.err_fd, STDERR_FILENO) >= 0)
+        ::close(w.err_fd);
 
-    case_channel channel(fd, passes);
+    case_channel channel(w.fd, &w.board->passes);
     recording_observer observer(channel);
-    // The collector counts here too, for what reads the case's counts while it runs (whether a
+    // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events.
     framework::reset_observers();
     framework::register_observer(results_collector);
     framework::register_observer(observer);
     framework::register_observer(unit_test_log);
-    results_collector.test_unit_start(tc);
     // The log's own recorder is the log's to delete; the listeners' live as long as this process.
     std::vector<recording_formatter> listener_recorders;
     std::size_t const sinks = log_replay::sink_count();
@@ -334,23 +418,48 @@ void default_action_if_handled(int sig)
     s_channel = &channel;
     log_replay::s_checkpoint_recorder = &record_checkpoint;
 
-    auto const start = clock_type::now();
-    int const level = run_body(tc);
-    auto const elapsed = std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - start);
+    // Runs one case; true when the worker must retire after it.
+    auto const run_one = [&](test_unit_id id) {
+        test_case const& tc = framework::get<test_case>(id);
+        channel.begin_case();
+        __atomic_store_n(&w.board->started_ns, steady_ns(), __ATOMIC_RELAXED);
+        __atomic_store_n(&w.board->running, id, __ATOMIC_RELEASE);
+        results_collector.test_unit_start(tc);
 
-    std::cout.flush();
-    std::cerr.flush();
-    std::clog.flush();
-    std::fflush(nullptr);
-    // As the serial run loop does: a skip asked for counts unless the case ended critically.
-    skip_request skip;
-    if (take_skip_request(skip) &&
-        !unit_test_monitor_t::is_critical_error(static_cast<unit_test_monitor_t::error_level>(level)))
-        channel.out().case_skipped(skip.reason, skip.file, skip.line);
-    test_results const& own = results_collector.results(tc.p_id);
-    if (own.p_section_paths_passed.get() != 0 || own.p_section_paths_failed.get() != 0)
-        channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
-    channel.out().case_end(level, static_cast<unsigned long>(elapsed.count()));
+        auto const start = clock_type::now();
+        int const level = w.run_body(tc);
+        auto const elapsed = static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - start).count());
+
+        std::cout.flush();
+        std::cerr.flush();
+        std::clog.flush();
+        std::fflush(nullptr);
+        // As the serial run loop does: a skip asked for counts unless the case ended critically.
+        skip_request skip;
+        if (take_skip_request(skip) &&
+            !unit_test_monitor_t::is_critical_error(static_cast<unit_test_monitor_t::error_level>(level)))
+            channel.out().case_skipped(skip.reason, skip.file, skip.line);
+        test_results const& own = results_collector.results(tc.p_id);
+        if (own.p_section_paths_passed.get() != 0 || own.p_section_paths_failed.get() != 0)
+            channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
+        // The log forgets the case's checkpoint, so that the next case's errors never show it.
+        unit_test_log.test_unit_finish(tc, elapsed);
+        channel.out().case_end(level, elapsed, file_size(STDOUT_FILENO), file_size(STDERR_FILENO));
+        __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
+        return w.one_case || wears_out(level);
+    };
+
+    for (test_unit_id id : *w.first)
+        if (run_one(id))
+            ::_exit(0);
+    if (w.one_case)
+        ::_exit(0);
+    std::vector<test_unit_id> ids;
+    while (case_protocol::read_command(w.fd, ids))
+        for (test_unit_id id : ids)
+            if (run_one(id))
+                ::_exit(0);
     ::_exit(0);
 }
 
@@ -468,19 +577,23 @@ private:
 } // namespace
 
 struct isolated_runner::impl {
-    impl(unsigned int jobs, body_runner run_body, case_event_target& target)
-        : m_slots(jobs == 0 ? 1 : jobs), m_run_body(run_body), m_target(target)
+    impl(unsigned int jobs, bool one_case_per_worker, body_runner run_body, case_event_target& target)
+        : m_slots(jobs == 0 ? 1 : jobs), m_one_case(one_case_per_worker), m_run_body(run_body),
+          m_target(target)
     {
         std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        std::size_t const size = (m_slots.size() * sizeof(counter_t) + page - 1) / page * page;
+        std::size_t const size = (m_slots.size() * sizeof(worker_board) + page - 1) / page * page;
         void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared != MAP_FAILED) {
-            m_shared = static_cast<counter_t*>(shared);
-            m_shared_size = size;
+            m_boards = static_cast<worker_board*>(shared);
+            m_boards_size = size;
+        } else {
+            m_fallback_boards.resize(m_slots.size());
         }
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             slot& s = m_slots[i];
-            s.passes = m_shared != nullptr ? m_shared + i : &m_fallback_passes;
+            s.board = m_boards != nullptr ? m_boards + i : &m_fallback_boards[i];
+            s.board->running = INV_TEST_UNIT_ID;
             s.out_fd = capture_file();
             s.err_fd = capture_file();
         }
@@ -488,269 +601,501 @@ struct isolated_runner::impl {
 
     ~impl()
     {
+        // A worker's copy (a body called exit()) owns no process and must not touch the boards.
+        if (m_in_worker)
+            return;
+        m_stopping = true;
+        // Every worker is killed first and reaped after, so that their ends overlap.
+        for (slot& s : m_slots)
+            if (s.pid > 0)
+                ::kill(s.pid, SIGKILL);
         for (slot& s : m_slots) {
             stop(s);
             close_fd(s.out_fd);
             close_fd(s.err_fd);
         }
-        if (m_shared != nullptr)
-            ::munmap(m_shared, m_shared_size);
+        if (m_boards != nullptr)
+            ::munmap(m_boards, m_boards_size);
     }
 
-    // Ends a running case's process and forgets the slot's case.
-    void stop(slot& s)
-    {
-        if (s.state == slot_state::running && s.pid > 0) {
-            ::kill(s.pid, SIGKILL);
-            while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        close_fd(s.fd);
-        s.state = slot_state::free;
-        s.tc = nullptr;
-        s.stream.clear();
-    }
+    // ---- Workers.
 
-    void start(slot& s, test_case const& tc, std::size_t plan_index)
+    // Makes a worker in slot `si` that runs the given records first.
+    void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
-        s.tc = &tc;
-        s.plan_index = plan_index;
-        s.stream.clear();
-        s.timed_out = s.runaway = false;
-        s.interrupted_by = 0;
-        s.start_errno = 0;
-        s.wait_status = 0;
-        s.elapsed = 0;
-        *s.passes = 0;
-        for (int fd : {s.out_fd, s.err_fd})
-            if (fd >= 0)
-                while (::ftruncate(fd, 0) < 0 && errno == EINTR) {
-                }
-
+        slot& s = m_slots[si];
         // What the run's process has written but not yet passed on would otherwise be written
-        // again by a case's process that flushes or exits.
+        // again by a worker that flushes or exits.
         std::cout.flush();
         std::cerr.flush();
         std::clog.flush();
         std::fflush(nullptr);
         log_replay::flush_streams();
 
-        s.started = clock_type::now();
-        s.has_deadline = tc.p_timeout.get() > 0;
-        if (s.has_deadline)
-            s.deadline = s.started + std::chrono::seconds(tc.p_timeout.get()) + TIME_LIMIT_GRACE;
+        std::vector<test_unit_id> ids;
+        ids.reserve(records.size());
+        for (std::size_t r : records)
+            ids.push_back(m_records[r].tc->p_id);
+        s.board->running = INV_TEST_UNIT_ID;
+        s.board->passes = 0;
 
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            s.start_errno = errno;
-            s.state = slot_state::done;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+            fail_to_start(si, records, errno);
             return;
         }
         pid_t const pid = ::fork();
         if (pid < 0) {
-            s.start_errno = errno;
+            int const error = errno;
             ::close(fds[0]);
             ::close(fds[1]);
-            s.state = slot_state::done;
+            fail_to_start(si, records, error);
             return;
         }
         if (pid == 0) {
             ::close(fds[0]);
             // Nothing of the other slots: a body that writes where it should not cannot reach
             // another case's output.
-            for (slot& other : m_slots) {
-                if (&other == &s)
-                    continue;
-                for (int fd : {other.fd, other.out_fd, other.err_fd})
-                    if (fd >= 0)
-                        ::close(fd);
-            }
-            // This process's copy of the runner owns no other process: a body that ends with
-            // exit() runs its destructor, which must not end the other cases' processes.
             int const out_fd = s.out_fd, err_fd = s.err_fd;
             for (slot& any : m_slots) {
-                any.state = slot_state::free;
+                for (int fd : {any.fd, any.out_fd, any.err_fd})
+                    if (fd >= 0 && fd != out_fd && fd != err_fd)
+                        ::close(fd);
+                // This process's copy of the runner owns no other process: a body that ends with
+                // exit() runs its destructor, which must not end the other workers.
                 any.pid = -1;
                 any.fd = any.out_fd = any.err_fd = -1;
+                any.queue.clear();
             }
-            case_process(tc, m_run_body, fds[1], out_fd, err_fd, s.passes);
+            m_in_worker = m_stopping = true;
+            worker_process({fds[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
         }
         ::close(fds[1]);
         s.pid = pid;
         s.fd = fds[0];
-        s.state = slot_state::running;
+        s.ended = 0;
+        for (std::size_t r : records) {
+            m_records[r].sent = true;
+            m_records[r].slot = si;
+            s.queue.push_back(r);
+        }
     }
 
-    void reap(slot& s, bool block)
+    // The records a worker could not be made for fail with the reason.
+    void fail_to_start(std::size_t si, std::vector<std::size_t> const& records, int error)
     {
+        for (std::size_t r : records) {
+            case_record& rec = m_records[r];
+            rec.sent = rec.done = true;
+            rec.slot = si;
+            rec.start_errno = error;
+            rec.out_begin = rec.out_end = m_slots[si].out_seen;
+            rec.err_begin = rec.err_end = m_slots[si].err_seen;
+        }
+    }
+
+    // Hands records to slot `si`'s worker, making one if the slot has none.
+    void send(std::size_t si, std::vector<std::size_t> const& records)
+    {
+        slot& s = m_slots[si];
+        if (s.pid < 0) {
+            start_worker(si, records);
+            return;
+        }
+        m_ids.clear();
+        for (std::size_t r : records)
+            m_ids.push_back(m_records[r].tc->p_id);
+        m_command.clear();
+        case_protocol::append_command(m_command, m_ids.data(), m_ids.size());
+        // A worker that died meanwhile refuses it; its end hands the records to the next one.
+        char const* p = m_command.data();
+        std::size_t left = m_command.size();
+        while (left > 0) {
+            ssize_t const n = ::send(s.fd, p, left, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        for (std::size_t r : records) {
+            m_records[r].sent = true;
+            m_records[r].slot = si;
+            s.queue.push_back(r);
+        }
+    }
+
+    // Ends a slot's worker and forgets the cases it had.
+    void stop(slot& s)
+    {
+        if (s.pid > 0) {
+            ::kill(s.pid, SIGKILL);
+            while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        s.pid = -1;
+        close_fd(s.fd);
+        s.queue.clear();
+        s.stream.clear();
+        s.timed_out = s.runaway = s.malformed = false;
+        s.board->running = INV_TEST_UNIT_ID;
+        skip_output(s);
+    }
+
+    // What the slot's captures hold now belongs to no case to come (a case stopped midway wrote
+    // it): the next case's part begins after it.
+    static void skip_output(slot& s)
+    {
+        s.out_seen = std::max(s.out_seen, file_size(s.out_fd));
+        s.err_seen = std::max(s.err_seen, file_size(s.err_fd));
+    }
+
+    // Cuts the cases the worker has ended from what it sent, in the order it ran them.
+    void take_cases(slot& s)
+    {
+        std::size_t pos = 0;
+        while (!s.queue.empty() && !s.malformed) {
+            case_protocol::case_frame const frame =
+                case_protocol::frame_case(s.stream.data() + pos, s.stream.size() - pos);
+            if (frame.status == case_protocol::decode_result::truncated)
+                break;
+            if (frame.status == case_protocol::decode_result::malformed) {
+                // The worker can no longer be understood: the case it is in fails, and the
+                // cases after it go to another worker.
+                s.malformed = true;
+                ::kill(s.pid, SIGKILL);
+                break;
+            }
+            case_record& r = m_records[s.queue.front()];
+            s.queue.pop_front();
+            r.stream.assign(s.stream.data() + pos, frame.size);
+            r.complete = r.done = true;
+            give_output(s, r, frame.stdout_size, frame.stderr_size);
+            ++s.ended;
+            pos += frame.size;
+        }
+        if (pos > 0)
+            s.stream.erase(0, pos);
+    }
+
+    // A case's part of the slot's captures: from where the last case's ended to these sizes.
+    static void give_output(slot& s, case_record& r, std::uint64_t out_size, std::uint64_t err_size)
+    {
+        r.out_begin = s.out_seen;
+        r.err_begin = s.err_seen;
+        s.out_seen = r.out_end = out_size > s.out_seen ? out_size : s.out_seen;
+        s.err_seen = r.err_end = err_size > s.err_seen ? err_size : s.err_seen;
+    }
+
+    // After the worker was reaped with `status`: the case it was running fails, the cases it had
+    // not begun go to a new worker.
+    void worker_ended(std::size_t si, int status)
+    {
+        slot& s = m_slots[si];
+        drain(s);
+        take_cases(s);
+        close_fd(s.fd);
+        s.pid = -1;
+        if (!s.queue.empty()) {
+            case_record& r = m_records[s.queue.front()];
+            test_unit_id const running = __atomic_load_n(&s.board->running, __ATOMIC_ACQUIRE);
+            // A worker that ended no case takes the first with it, whatever its board says: a
+            // worker that cannot even begin is not made again and again.
+            if (s.malformed || running == r.tc->p_id || s.ended == 0) {
+                s.queue.pop_front();
+                r.stream.swap(s.stream);
+                r.complete = false;
+                r.done = true;
+                r.passes_shown = s.board->passes;
+                r.wait_status = status;
+                r.timed_out = s.timed_out;
+                r.runaway = s.runaway;
+                r.malformed = s.malformed;
+                std::int64_t const ran = steady_ns() - s.board->started_ns;
+                r.elapsed = ran > 0 ? static_cast<unsigned long>(ran / 1000) : 0;
+                give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
+            }
+        }
+        s.stream.clear();
+        s.timed_out = s.runaway = s.malformed = false;
+        s.board->running = INV_TEST_UNIT_ID;
+        skip_output(s);
+        if (!s.queue.empty()) {
+            std::vector<std::size_t> const rest(s.queue.begin(), s.queue.end());
+            s.queue.clear();
+            if (!m_stopping)
+                start_worker(si, rest);
+        }
+    }
+
+    void reap(std::size_t si, bool block)
+    {
+        slot& s = m_slots[si];
         int status = 0;
         pid_t r;
         while ((r = ::waitpid(s.pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
         }
-        if (r == 0)
-            return;
-        drain(s);
-        s.wait_status = status;
-        auto const elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - s.started);
-        s.elapsed = static_cast<unsigned long>(elapsed.count());
-        close_fd(s.fd);
-        s.pid = -1;
-        s.state = slot_state::done;
+        if (r != 0)
+            worker_ended(si, status);
     }
 
-    // Reads what the running cases' processes have sent, ends those past their time limit, and
-    // returns once at least one more of them is done or a tick has passed.
-    void pump()
+    // After the worker ended: whatever is left in its channel, without waiting for a process the
+    // test body started that may hold the channel open still.
+    void drain(slot& s)
     {
-        std::vector<pollfd> fds;
-        std::vector<slot*> owners;
-        auto const now = clock_type::now();
-        int timeout = POLL_TICK_MS;
-        for (slot& s : m_slots) {
-            if (s.state != slot_state::running)
+        for (;;) {
+            ssize_t const n = ::recv(s.fd, m_buffer, sizeof m_buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
                 continue;
-            if (s.has_deadline) {
-                if (now >= s.deadline && !s.timed_out) {
-                    s.timed_out = true;
-                    ::kill(s.pid, SIGKILL);
-                }
-                auto const left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(s.deadline - now).count();
-                if (left >= 0 && left < timeout)
-                    timeout = static_cast<int>(left) + 1;
-            }
-            fds.push_back({s.fd, POLLIN, 0});
-            owners.push_back(&s);
+            if (n <= 0 || s.stream.size() > MAX_CASE_STREAM)
+                return;
+            s.stream.append(m_buffer, static_cast<std::size_t>(n));
         }
-        if (fds.empty())
+    }
+
+    // Ends the worker whose running case is past its time limit (and the grace after it).
+    void enforce_time_limits()
+    {
+        std::int64_t const now = steady_ns();
+        for (slot& s : m_slots) {
+            if (s.pid < 0 || s.queue.empty() || s.timed_out)
+                continue;
+            test_case const& tc = *m_records[s.queue.front()].tc;
+            if (tc.p_timeout.get() == 0 || __atomic_load_n(&s.board->running, __ATOMIC_ACQUIRE) != tc.p_id)
+                continue;
+            std::int64_t const limit_ns =
+                (static_cast<std::int64_t>(tc.p_timeout.get()) + TIME_LIMIT_GRACE.count()) * 1000000000;
+            if (now - __atomic_load_n(&s.board->started_ns, __ATOMIC_RELAXED) >= limit_ns) {
+                s.timed_out = true;
+                ::kill(s.pid, SIGKILL);
+            }
+        }
+    }
+
+    // Reads what the workers have sent and returns once something came or a tick has passed.
+    // `waiting`: the walk waits for a case; the time is counted towards making another worker.
+    void pump(bool waiting)
+    {
+        m_poll.clear();
+        m_poll_slots.clear();
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].pid < 0)
+                continue;
+            m_poll.push_back({m_slots[i].fd, POLLIN, 0});
+            m_poll_slots.push_back(i);
+        }
+        if (m_poll.empty())
             return;
-        int const ready = ::poll(fds.data(), fds.size(), timeout);
+        bool const could_add = waiting && may_add_worker();
+        auto const before = clock_type::now();
+        int const ready = ::poll(m_poll.data(), m_poll.size(), could_add ? 1 : POLL_TICK_MS);
+        auto const after = clock_type::now();
+        if (could_add)
+            m_waited += std::chrono::duration_cast<std::chrono::microseconds>(after - before);
         if (ready < 0)
             return; // interrupted: the caller comes back
-        // Once a tick: a process that ended while a process of its own holds its pipe open.
-        bool const look_for_ended =
-            clock_type::now() - m_last_look >= std::chrono::milliseconds(POLL_TICK_MS);
+        // Once a tick: a worker that ended while a process of its own holds its channel open.
+        bool const look_for_ended = after - m_last_look >= std::chrono::milliseconds(POLL_TICK_MS);
         if (look_for_ended)
-            m_last_look = clock_type::now();
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            slot& s = *owners[i];
-            if (fds[i].revents == 0) {
+            m_last_look = after;
+        for (std::size_t k = 0; k < m_poll.size(); ++k) {
+            std::size_t const si = m_poll_slots[k];
+            slot& s = m_slots[si];
+            if (m_poll[k].revents == 0) {
                 if (look_for_ended)
-                    reap(s, false);
+                    reap(si, false);
                 continue;
             }
-            char buf[65536];
-            ssize_t const n = ::read(s.fd, buf, sizeof buf);
+            ssize_t const n = ::recv(s.fd, m_buffer, sizeof m_buffer, MSG_DONTWAIT);
             if (n > 0) {
-                s.stream.append(buf, static_cast<std::size_t>(n));
+                s.stream.append(m_buffer, static_cast<std::size_t>(n));
+                take_cases(s);
                 if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
                     s.runaway = true;
                     ::kill(s.pid, SIGKILL);
                 }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                reap(s, true);
+                reap(si, true);
             }
         }
+        enforce_time_limits();
+        bool const add = could_add && m_waited >= WAIT_BEFORE_NEW_WORKER;
+        if (add)
+            m_waited = std::chrono::microseconds(0);
+        fill(add);
     }
 
-    // After the process ended: whatever is left in its pipe, without waiting for a process the
-    // test body started that may hold the pipe open still.
-    void drain(slot& s)
+    // ---- Handing out the plan.
+
+    // Another worker may be made: the plan has cases to hand out and a slot has no worker.
+    bool may_add_worker() const
     {
-        ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
-        char buf[65536];
-        for (;;) {
-            ssize_t const n = ::read(s.fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
+        if (!m_planned || m_one_case || m_next_to_send >= m_plan.size())
+            return false;
+        for (slot const& s : m_slots)
+            if (s.pid < 0)
+                return true;
+        return false;
+    }
+
+    // Cases per command: a quarter of each worker's share of what is left, so that the chunks
+    // shrink as the run nears its end and no worker is left with a long tail.
+    std::size_t chunk_size() const
+    {
+        if (m_one_case)
+            return 1;
+        std::size_t const left = m_plan.size() - m_next_to_send;
+        std::size_t const chunk = left / (4 * m_slots.size());
+        return chunk < 1 ? 1 : chunk > MAX_CHUNK ? MAX_CHUNK : chunk;
+    }
+
+    // The slot that takes the next chunk of early cases, or npos. A live worker takes more once
+    // fewer than a chunk of cases wait for it; a new one is made when `add_worker` says so, or
+    // when there is none.
+    std::size_t slot_for_early(std::size_t chunk, bool add_worker) const
+    {
+        std::size_t const none = std::size_t(-1);
+        std::size_t best = none, empty = none, live = 0, without = 0;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            slot const& s = m_slots[i];
+            if (s.pid < 0) {
+                ++without;
+                if (empty == none)
+                    empty = i;
                 continue;
-            if (n <= 0 || s.stream.size() > MAX_CASE_STREAM)
-                return;
-            s.stream.append(buf, static_cast<std::size_t>(n));
+            }
+            ++live;
+            if (!m_one_case && s.queue.size() < chunk && (best == none || s.queue.size() < m_slots[best].queue.size()))
+                best = i;
         }
+        if (best != none)
+            return best;
+        if (empty == none)
+            return none;
+        if (m_one_case) {
+            // One slot is kept for the case the walk is at, until that case has been handed out.
+            bool const cursor_waits = m_cursor < m_plan.size() && !m_records[m_cursor].sent &&
+                                      m_next_to_send != m_cursor;
+            return without > 1 || !cursor_waits ? empty : none;
+        }
+        return add_worker || live == 0 ? empty : none;
     }
 
-    // The slot of a plan entry if it was started, else null.
-    slot* slot_of(std::size_t plan_index)
-    {
-        for (slot& s : m_slots)
-            if (s.state != slot_state::free && s.plan_index == plan_index && s.tc != nullptr)
-                return &s;
-        return nullptr;
-    }
-
-    slot* free_slot()
-    {
-        for (slot& s : m_slots)
-            if (s.state == slot_state::free)
-                return &s;
-        return nullptr;
-    }
-
-    // Starts the cases ahead of the walk that may start early, keeping one slot for the case the
-    // walk is at.
-    void fill()
+    // Hands out cases ahead of the walk while workers can take them.
+    void fill(bool add_worker)
     {
         if (!m_planned)
             return;
-        std::size_t busy = 0;
-        for (slot const& s : m_slots)
-            if (s.state != slot_state::free)
-                ++busy;
-        while (m_next_to_start < m_plan.size()) {
-            bool const at_cursor = m_next_to_start == m_cursor;
-            if (busy >= m_slots.size() || (!at_cursor && busy + 1 >= m_slots.size() && !cursor_started()))
-                return;
-            planned_case const& p = m_plan[m_next_to_start];
-            if (!p.may_start_early) {
-                // The walk starts it when it gets there, in the slot kept for it.
-                ++m_next_to_start;
+        while (m_next_to_send < m_plan.size()) {
+            if (m_records[m_next_to_send].sent) {
+                ++m_next_to_send;
                 continue;
             }
-            start(*free_slot(), *p.tc, m_next_to_start);
-            ++busy;
-            ++m_next_to_start;
+            if (!m_plan[m_next_to_send].may_start_early) {
+                // The walk hands it out when it gets there. With one job nothing passes it, so
+                // that the worker runs the cases in the order of the tree.
+                if (m_slots.size() == 1)
+                    return;
+                ++m_next_to_send;
+                continue;
+            }
+            std::size_t const chunk = chunk_size();
+            std::size_t const si = slot_for_early(chunk, add_worker);
+            if (si == std::size_t(-1))
+                return;
+            if (m_slots[si].pid < 0)
+                add_worker = false;
+            m_chunk.clear();
+            while (m_chunk.size() < chunk && m_next_to_send < m_plan.size() &&
+                   m_plan[m_next_to_send].may_start_early && !m_records[m_next_to_send].sent)
+                m_chunk.push_back(m_next_to_send++);
+            send(si, m_chunk);
         }
     }
 
-    bool cursor_started() { return m_cursor < m_plan.size() && slot_of(m_cursor) != nullptr; }
+    // Hands out the case the walk is at: to an idle worker, a new one, or the least busy.
+    void hand_out(std::size_t record)
+    {
+        for (;;) {
+            std::size_t idle = std::size_t(-1), empty = std::size_t(-1), least = std::size_t(-1);
+            for (std::size_t i = 0; i < m_slots.size(); ++i) {
+                slot const& s = m_slots[i];
+                if (s.pid < 0) {
+                    if (empty == std::size_t(-1))
+                        empty = i;
+                } else if (!m_one_case) {
+                    if (s.queue.empty() && idle == std::size_t(-1))
+                        idle = i;
+                    if (least == std::size_t(-1) || s.queue.size() < m_slots[least].queue.size())
+                        least = i;
+                }
+            }
+            std::size_t const si = idle != std::size_t(-1) ? idle : empty != std::size_t(-1) ? empty : least;
+            if (si != std::size_t(-1)) {
+                m_chunk.assign(1, record);
+                send(si, m_chunk);
+                return;
+            }
+            // Every slot's one case is still running.
+            if (interrupt_signal() != 0)
+                return;
+            pump(true);
+        }
+    }
 
-    // Abandons the plan: every case still ahead of the walk is stopped; from now on each case
-    // starts when the walk reaches it.
+    // The plan entry of a case, or npos.
+    std::size_t plan_index(test_case const& tc)
+    {
+        if (m_plan_index.empty())
+            for (std::size_t i = 0; i < m_plan.size(); ++i)
+                m_plan_index.emplace(m_plan[i].tc, i);
+        auto const it = m_plan_index.find(&tc);
+        return it != m_plan_index.end() ? it->second : std::size_t(-1);
+    }
+
+    // Abandons the plan: every worker is stopped and its cases forgotten; from now on each case
+    // is handed out when the walk reaches it.
     void abandon_plan()
     {
         for (slot& s : m_slots)
             stop(s);
         m_planned = false;
         m_plan.clear();
+        m_plan_index.clear();
+        m_records.clear();
+        m_cursor = m_next_to_send = 0;
     }
 
-    // The cause of a case whose process did not report the end of the case.
-    std::string cause_of_death(slot const& s, test_case const& tc) const
+    // ---- Replaying, in the walk's order.
+
+    // The cause of a case whose worker did not report the end of the case.
+    std::string cause_of_death(case_record const& r) const
     {
+        test_case const& tc = *r.tc;
         std::string cause;
-        if (s.interrupted_by != 0) {
-            cause = interrupt_message(s.interrupted_by);
-        } else if (s.start_errno != 0) {
+        if (r.interrupted_by != 0) {
+            cause = interrupt_message(r.interrupted_by);
+        } else if (r.start_errno != 0) {
             cause = "test case process could not be started (error ";
-            cause += std::to_string(s.start_errno);
+            cause += std::to_string(r.start_errno);
             cause += ")";
-        } else if (s.timed_out) {
+        } else if (r.timed_out) {
             cause = "test case process killed after its time limit of ";
             cause += std::to_string(tc.p_timeout.get());
             cause += tc.p_timeout.get() == 1 ? " second" : " seconds";
-        } else if (s.runaway) {
+        } else if (r.runaway) {
             cause = "test case process killed after sending more than 1 GiB of events";
-        } else if (WIFSIGNALED(s.wait_status)) {
-            int const sig = WTERMSIG(s.wait_status);
+        } else if (WIFSIGNALED(r.wait_status)) {
+            int const sig = WTERMSIG(r.wait_status);
             char const* name = signal_name(sig);
             cause = "test case process ended by signal ";
             cause += name != nullptr ? std::string(name) : std::to_string(sig);
             if (sig == SIGKILL)
                 cause += " (killed, or out of memory)";
-        } else if (WIFEXITED(s.wait_status)) {
+        } else if (WIFEXITED(r.wait_status)) {
             cause = "test case process exited with status ";
-            cause += std::to_string(WEXITSTATUS(s.wait_status));
+            cause += std::to_string(WEXITSTATUS(r.wait_status));
             cause += " before the test case ended";
         } else {
             cause = "test case process ended before the test case ended";
@@ -758,129 +1103,148 @@ struct isolated_runner::impl {
         return cause;
     }
 
-    execution_exception::error_code code_of_death(slot const& s) const
+    static execution_exception::error_code code_of_death(case_record const& r)
     {
-        if (s.interrupted_by != 0)
+        if (r.interrupted_by != 0)
             return execution_exception::system_fatal_error;
-        if (s.timed_out)
+        if (r.timed_out)
             return execution_exception::timeout_error;
-        if (s.start_errno == 0 && !s.runaway && WIFSIGNALED(s.wait_status))
+        if (r.start_errno == 0 && !r.runaway && WIFSIGNALED(r.wait_status))
             return execution_exception::system_fatal_error;
         return execution_exception::system_error;
     }
 
-    unsigned long replay(slot& s)
+    unsigned long replay(std::size_t record)
     {
-        test_case const& tc = *s.tc;
+        case_record& rec = m_records[record];
         replayer r(m_target);
-        case_protocol::decode_result const result =
-            case_protocol::decode(s.stream.data(), s.stream.size(), r);
+        case_protocol::decode_result result = case_protocol::decode(rec.stream.data(), rec.stream.size(), r);
+        if (rec.malformed)
+            result = case_protocol::decode_result::malformed;
 
-        // Passes counted after the last message that went out.
-        counter_t const counted = *s.passes;
-        if (counted > r.m_passes)
-            m_target.assertion_result(true, counted - r.m_passes);
+        // Passes shown on the board after the last message that went out.
+        if (!rec.complete && rec.passes_shown > r.m_passes)
+            m_target.assertion_result(true, rec.passes_shown - r.m_passes);
 
         if (result != case_protocol::decode_result::complete) {
-            std::string const cause = result == case_protocol::decode_result::malformed
+            std::string const cause = result == case_protocol::decode_result::malformed &&
+                                              rec.interrupted_by == 0
                                           ? std::string("test case process sent malformed results")
-                                          : cause_of_death(s, tc);
-            execution_exception const ex(code_of_death(s), const_string(cause.data(), cause.size()));
+                                          : cause_of_death(rec);
+            execution_exception const ex(code_of_death(rec), const_string(cause.data(), cause.size()));
             m_target.exception_caught(ex, false);
             m_target.test_unit_aborted();
         }
 
         // The body's own output, after its events and before the case's end.
-        std::string const out = read_capture(s.out_fd);
-        if (!out.empty())
-            std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-        std::string const err = read_capture(s.err_fd);
-        if (!err.empty()) {
-            std::cerr.write(err.data(), static_cast<std::streamsize>(err.size()));
-            std::cerr.flush();
-        }
+        slot const& s = m_slots[rec.slot];
+        if (rec.out_end > rec.out_begin)
+            pass_on_capture(s.out_fd, rec.out_begin, rec.out_end, std::cout);
+        if (rec.err_end > rec.err_begin)
+            pass_on_capture(s.err_fd, rec.err_begin, rec.err_end, std::cerr);
 
-        unsigned long const elapsed = r.m_ended ? r.m_elapsed : s.elapsed;
-        s.state = slot_state::free;
-        s.tc = nullptr;
-        s.stream.clear();
-        s.stream.shrink_to_fit();
+        unsigned long const elapsed = r.m_ended ? r.m_elapsed : rec.elapsed;
+        std::string().swap(rec.stream);
         return elapsed;
     }
 
     unsigned long run(test_case const& tc)
     {
-        slot* s = nullptr;
+        std::size_t record = std::size_t(-1);
         if (m_planned) {
-            // Cases the walk passed over (skipped, or in a skipped suite) never ran: none of them
-            // may start early, so none has a process.
+            // Usually the next entry of the plan. The walk can leave the plan's order when it
+            // skips a suite in a random run (the shuffle of what follows draws other numbers), and
+            // it passes over the cases of skipped units: the case is then looked up, and the
+            // cases handed out early are still replayed whenever the walk reaches them.
             std::size_t i = m_cursor;
-            while (i < m_plan.size() && m_plan[i].tc != &tc)
-                ++i;
-            if (i == m_plan.size()) {
-                abandon_plan();
-            } else {
-                for (std::size_t j = m_cursor; j < i; ++j)
-                    if (slot* passed = slot_of(j))
-                        stop(*passed);
+            if (i >= m_plan.size() || m_plan[i].tc != &tc)
+                i = plan_index(tc);
+            if (i != std::size_t(-1)) {
                 m_cursor = i;
-                if (m_next_to_start < m_cursor)
-                    m_next_to_start = m_cursor;
-                fill();
-                s = slot_of(m_cursor);
+                if (m_next_to_send < i)
+                    m_next_to_send = i;
+                record = i;
             }
         }
-        if (s == nullptr) {
-            s = free_slot();
-            if (s == nullptr) {
-                abandon_plan();
-                s = free_slot();
-            }
-            start(*s, tc, m_planned ? m_cursor : std::size_t(-1));
-            if (m_planned && m_next_to_start == m_cursor)
-                ++m_next_to_start;
+        if (record == std::size_t(-1)) {
+            m_records.emplace_back();
+            m_records.back().tc = &tc;
+            record = m_records.size() - 1;
         }
-        while (s->state == slot_state::running && interrupt_signal() == 0)
-            pump();
+        if (!m_records[record].sent)
+            hand_out(record);
+        fill(false);
+        while (!m_records[record].done && interrupt_signal() == 0)
+            pump(true);
         if (int const sig = interrupt_signal()) {
             // The run ends as a serial one does: this case stopped as interrupted, no other runs.
             m_interrupted = true;
-            if (s->state == slot_state::running) {
-                s->interrupted_by = sig;
-                ::kill(s->pid, SIGKILL);
-                reap(*s, true);
+            m_stopping = true;
+            case_record& rec = m_records[record];
+            if (!rec.done) {
+                if (rec.sent && m_slots[rec.slot].pid > 0) {
+                    ::kill(m_slots[rec.slot].pid, SIGKILL);
+                    reap(rec.slot, true);
+                }
+                if (!rec.done) {
+                    rec.done = true;
+                    rec.complete = false;
+                    rec.out_begin = rec.out_end = m_slots[rec.slot].out_seen;
+                    rec.err_begin = rec.err_end = m_slots[rec.slot].err_seen;
+                }
+                rec.interrupted_by = sig;
             }
             for (slot& other : m_slots)
-                if (&other != s)
-                    stop(other);
+                stop(other);
             m_planned = false;
         }
-        unsigned long const elapsed = replay(*s);
+        unsigned long const elapsed = replay(record);
         if (m_planned) {
             ++m_cursor;
-            fill();
+            fill(false);
+        } else if (!m_interrupted) {
+            m_records.clear();
         }
         return elapsed;
     }
 
     std::vector<slot> m_slots;
+    bool const m_one_case;
     body_runner m_run_body;
     case_event_target& m_target;
-    counter_t* m_shared = nullptr;
-    std::size_t m_shared_size = 0;
-    counter_t m_fallback_passes = 0;
+    worker_board* m_boards = nullptr;
+    std::size_t m_boards_size = 0;
+    std::vector<worker_board> m_fallback_boards;
+    // Set while the workers are being ended: a worker's end hands nothing on.
+    bool m_stopping = false;
+    // Set in a worker's copy of the runner.
+    bool m_in_worker = false;
 
     clock_type::time_point m_last_look = clock_type::now();
+    std::chrono::microseconds m_waited{0};
 
     bool m_planned = false;
     bool m_interrupted = false;
     std::vector<planned_case> m_plan;
+    // Made the first time the walk leaves the plan's order.
+    std::unordered_map<test_case const*, std::size_t> m_plan_index;
+    // One per plan entry, in its order; or, without a plan, the one case being run.
+    std::vector<case_record> m_records;
     std::size_t m_cursor = 0;
-    std::size_t m_next_to_start = 0;
+    std::size_t m_next_to_send = 0;
+
+    // Scratch space, kept so that a case costs no allocation for it.
+    std::vector<pollfd> m_poll;
+    std::vector<std::size_t> m_poll_slots;
+    std::vector<std::size_t> m_chunk;
+    std::vector<test_unit_id> m_ids;
+    std::string m_command;
+    char m_buffer[65536];
 };
 
-isolated_runner::isolated_runner(unsigned int jobs, body_runner run_body, case_event_target& target)
-    : m_impl(new impl(jobs, run_body, target))
+isolated_runner::isolated_runner(unsigned int jobs, bool one_case_per_process, body_runner run_body,
+                                 case_event_target& target)
+    : m_impl(new impl(jobs, one_case_per_process, run_body, target))
 {
 }
 
@@ -891,11 +1255,12 @@ void isolated_runner::plan(test_unit_id root)
     m_impl->abandon_plan();
     case_planner planner(m_impl->m_plan);
     traverse_test_tree(root, planner);
-    m_impl->m_planned = m_impl->m_slots.size() > 1;
-    if (!m_impl->m_planned)
-        m_impl->m_plan.clear();
+    m_impl->m_records.resize(m_impl->m_plan.size());
+    for (std::size_t i = 0; i < m_impl->m_plan.size(); ++i)
+        m_impl->m_records[i].tc = m_impl->m_plan[i].tc;
+    m_impl->m_planned = true;
     m_impl->m_cursor = 0;
-    m_impl->m_next_to_start = 0;
+    m_impl->m_next_to_send = 0;
 }
 
 unsigned long isolated_runner::run(test_case const& tc)

@@ -130,10 +130,10 @@ parameter_entry const s_parameters[] = {
      "runs the I-th of N shards: the selected test cases dealt round robin"},
     {&RUN_SECTION, "--run_section", value_kind::text, "section names, '/' between nested ones", "all",
      "runs only the section paths under these sections, in every test case run"},
-    {&ISOLATE, "--isolate", value_kind::flag, "yes, no", "no",
-     "yes: every test case runs in a process of its own; a crash or an exit fails that case alone"},
+    {&ISOLATE, "--isolate", value_kind::names, "no, yes, fresh", "no",
+     "yes: test cases run in worker processes; a crash or an exit fails that case alone; fresh: a new process for every test case"},
     {&JOBS, "--jobs", value_kind::text, "a number of at least 1, or auto", "1",
-     "how many test cases run at once, each in a process of its own; auto: one per core"},
+     "how many test cases run at once, each in a worker process; auto: one per core"},
 };
 
 // Arguments of ours that take no value.
@@ -154,6 +154,7 @@ long s_detect_mem_leaks;
 unsigned int s_random_seed;
 output::colour_choice s_color_output;
 bool s_isolate;
+bool s_isolate_each_case;
 unsigned int s_jobs;
 std::string s_log_file;
 std::string s_report_file;
@@ -539,7 +540,9 @@ void init(int* argc, char** argv)
     read_shard(param(SHARD));
     s_run_section = param(RUN_SECTION).text;
     ut_detail::g_section_filter_given = !s_run_section.is_empty();
-    s_isolate = param(ISOLATE).text == "yes";
+    const_string const isolate_text = param(ISOLATE).text;
+    s_isolate_each_case = is_listed("fresh", isolate_text);
+    s_isolate = s_isolate_each_case || is_listed("yes", isolate_text);
     s_jobs = read_jobs(param(JOBS));
 
     s_help = false;
@@ -573,6 +576,10 @@ bool help()
 bool isolate()
 {
     return s_isolate || s_jobs > 1;
+}
+bool isolate_each_case()
+{
+    return s_isolate_each_case;
 }
 unsigned int jobs()
 {

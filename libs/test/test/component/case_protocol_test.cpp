@@ -138,7 +138,12 @@ std::string str(std::string const& s)
     return u32(static_cast<std::uint32_t>(s.size())) + s;
 }
 
-std::string const END = message(cp::case_end, u32(0) + u64(7));
+std::string end_message(int level, std::uint64_t out_size = 0, std::uint64_t err_size = 0)
+{
+    return message(cp::case_end, u32(static_cast<std::uint32_t>(level)) + u64(7) + u64(out_size) + u64(err_size));
+}
+
+std::string const END = end_message(0);
 
 cp::decode_result decode(std::string const& bytes, recording_receiver& r)
 {
@@ -180,7 +185,7 @@ TEST(CaseProtocol, EveryMessageComesBackAsTheSameCallInOrder)
     w.current_sections(); // outside a test case: none
     w.section_paths(3, 1);
     w.checkpoint(checkpoint);
-    w.case_end(-5, 1234);
+    w.case_end(-5, 1234, 10, 20);
 
     recording_receiver r;
     EXPECT_EQ(decode(pipe.bytes(), r), cp::decode_result::complete);
@@ -267,9 +272,9 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         {"an entry level above the last",
          message(cp::entry_start, u32(0) + str("f") + u64(1) + u32(9) + u32(0))},
         {"an unknown entry type", message(cp::entry_start, u32(0) + str("f") + u64(1) + u32(4) + u32(5))},
-        {"an error level above the monitor's", message(cp::case_end, u32(2) + u64(0))},
-        {"an error level below the monitor's",
-         message(cp::case_end, u32(static_cast<std::uint32_t>(-7)) + u64(0))},
+        {"an error level above the monitor's", end_message(2)},
+        {"an error level below the monitor's", end_message(-7)},
+        {"an end without the output sizes", message(cp::case_end, u32(0) + u64(0))},
         {"anything after the end", END + failed},
         {"more sections than the payload holds",
          message(cp::sections, u32(2) + str("a") + str("a") + str("f") + u64(1))},
@@ -283,6 +288,76 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         EXPECT_EQ(r.calls.front(), "failed") << c.what;
         EXPECT_LE(r.calls.size(), 2u) << c.what;
     }
+}
+
+// A worker's cases follow one another on its channel: the run's process cuts them apart by their
+// ends, before it decodes any, and learns from each end how far the captured output had grown.
+TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
+{
+    std::string const first = message(cp::assertion_passed, u64(3)) + message(cp::assertion_failed) + end_message(0, 11, 0);
+    std::string const second = end_message(1, 11, 4);
+    std::string const third_begun = message(cp::assertion_passed, u64(1));
+    std::string const stream = first + second + third_begun;
+
+    cp::case_frame f = cp::frame_case(stream.data(), stream.size());
+    ASSERT_EQ(f.status, cp::decode_result::complete);
+    EXPECT_EQ(f.size, first.size());
+    EXPECT_EQ(f.stdout_size, 11u);
+    EXPECT_EQ(f.stderr_size, 0u);
+    recording_receiver r;
+    EXPECT_EQ(cp::decode(stream.data(), f.size, r), cp::decode_result::complete);
+
+    std::size_t at = f.size;
+    f = cp::frame_case(stream.data() + at, stream.size() - at);
+    ASSERT_EQ(f.status, cp::decode_result::complete);
+    EXPECT_EQ(f.size, second.size());
+    EXPECT_EQ(f.stderr_size, 4u);
+
+    at += f.size;
+    EXPECT_EQ(cp::frame_case(stream.data() + at, stream.size() - at).status, cp::decode_result::truncated);
+    // A case cut anywhere, even inside a header, waits for more.
+    for (std::size_t cut = 0; cut < first.size(); ++cut)
+        EXPECT_EQ(cp::frame_case(first.data(), cut).status, cp::decode_result::truncated) << cut;
+
+    struct header_fault {
+        char const* what;
+        std::string bytes;
+    };
+    std::vector<header_fault> const faults{
+        {"an unknown type", message(cp::checkpoint + 1)},
+        {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
+        {"an end of the wrong length", message(cp::case_end, u32(0) + u64(0))},
+        {"text where a header belongs", std::string("Segmentation fault (core dumped)\n")},
+    };
+    for (auto const& c : faults) {
+        std::string const bytes = first + c.bytes + END;
+        f = cp::frame_case(bytes.data() + first.size(), bytes.size() - first.size());
+        EXPECT_EQ(f.status, cp::decode_result::malformed) << c.what;
+    }
+}
+
+TEST(CaseProtocol, CommandsReadBackAsTheCasesSent)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string out;
+    vut::test_unit_id const first[] = {0x10000, 0x10001, 0x10007};
+    vut::test_unit_id const second[] = {0x20000};
+    cp::append_command(out, first, 3);
+    cp::append_command(out, second, 1);
+    cp::append_command(out, first, 2);
+    out.resize(out.size() - 3); // the last command cut short
+    ASSERT_EQ(::write(fds[1], out.data(), out.size()), static_cast<ssize_t>(out.size()));
+    ::close(fds[1]);
+
+    std::vector<vut::test_unit_id> ids;
+    ASSERT_TRUE(cp::read_command(fds[0], ids));
+    EXPECT_EQ(ids, (std::vector<vut::test_unit_id>{0x10000, 0x10001, 0x10007}));
+    ASSERT_TRUE(cp::read_command(fds[0], ids));
+    EXPECT_EQ(ids, std::vector<vut::test_unit_id>{0x20000});
+    EXPECT_FALSE(cp::read_command(fds[0], ids)) << "a command cut short";
+    EXPECT_FALSE(cp::read_command(fds[0], ids)) << "the closed channel";
+    ::close(fds[0]);
 }
 
 TEST(CaseProtocol, TheWriterReportsADescriptorThatRefusesIt)

@@ -2,7 +2,8 @@
 // monitor catches, one it cannot, a stack overflow, abort, exit, _exit, quick_exit, SIGKILL, a
 // hang that ignores the time limit's alarm), one that writes garbage back to the run, bodies that
 // write to the standard streams themselves, ordinary failures, expected failures and dependencies on cases
-// that crash. The first argument picks the tree: "faults", "ordinary" or "all".
+// that crash, and what a global changed by one case is in the next. The first argument picks the
+// tree: "faults", "ordinary", "globals" or "all".
 #include <varno/test/unit_test.hpp>
 
 #include <csignal>
@@ -103,15 +104,15 @@ void hangs()
         pause();
 }
 
-// Writes text where the case's results go back to the run (every pipe the process holds): the
-// run's process must see garbage, not crash or wait.
+// Writes text where the case's results go back to the run (every pipe and socket the process
+// holds): the run's process must see garbage, not crash or wait.
 void writes_garbage()
 {
     VARNO_CHECK(true);
     char const junk[] = "Segmentation fault (core dumped)\n\xff\xff\xff\xff\x7f\0\0\0";
     for (int fd = 3; fd < 256; ++fd) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
             (void)!write(fd, junk, sizeof junk);
     }
     VARNO_CHECK(false);
@@ -136,10 +137,12 @@ void changes_a_global()
     VARNO_CHECK(s_changed_by_a_case == 1);
 }
 
-// Each case runs in a copy of the program as it was when the run began.
-void sees_the_global_unchanged()
+// Shows what the cases before it in the same process left: 1 after changes_a_global, 0 in a
+// process that was made after it (a fresh one for every case, or one after a crash).
+void reads_the_global()
 {
-    VARNO_CHECK(s_changed_by_a_case == 0);
+    int const seen = s_changed_by_a_case;
+    VARNO_MESSAGE("the global is " << seen);
 }
 
 void run_goes_on()
@@ -199,12 +202,21 @@ test_suite* faults(test_unit*& crashing, test_unit*& passing)
     s->add(VARNO_TEST_CASE(&writes_garbage), 0, 0);
     s->add(VARNO_TEST_CASE(&throws), 0, 0);
     s->add(VARNO_TEST_CASE(&writes_to_streams), 0, 0);
-    s->add(VARNO_TEST_CASE(&changes_a_global), 0, 0);
-    s->add(VARNO_TEST_CASE(&sees_the_global_unchanged), 0, 0);
     test_case* goes_on = VARNO_TEST_CASE(&run_goes_on);
     s->add(goes_on, 0, 0);
     crashing = null;
     passing = goes_on;
+    return s;
+}
+
+// What one case leaves in a global, as the cases after it see it.
+test_suite* globals()
+{
+    test_suite* s = VARNO_TEST_SUITE("globals");
+    s->add(VARNO_TEST_CASE(&changes_a_global), 0, 0);
+    s->add(VARNO_TEST_CASE(&reads_the_global), 0, 0);
+    s->add(VARNO_TEST_CASE(&null_write), 0, 0);
+    s->add(VARNO_TEST_CASE(&reads_the_global), 0, 0);
     return s;
 }
 
@@ -232,6 +244,10 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
     test_suite* master = VARNO_TEST_SUITE("isolation");
     if (tree == "ordinary") {
         master->add(ordinary(), 0, 0);
+        return master;
+    }
+    if (tree == "globals") {
+        master->add(globals(), 0, 0);
         return master;
     }
     test_unit* crashing = nullptr;
