@@ -160,7 +160,9 @@ VARNO_TEST_DECL decode_result decode(char const* data, std::size_t size, receive
 struct case_frame {
     decode_result status = decode_result::truncated; // complete: `size` bytes hold the case
     std::size_t size = 0;
-    std::uint64_t stdout_size = 0; // from the case_end
+    // From the case_end.
+    std::uint64_t elapsed = 0;
+    std::uint64_t stdout_size = 0;
     std::uint64_t stderr_size = 0;
 };
 VARNO_TEST_DECL case_frame frame_case(char const* data, std::size_t size);

@@ -466,6 +466,7 @@ case_frame frame_case(char const* data, std::size_t size)
             return frame;
         pos += HEADER_SIZE + length;
         if (type == case_end) {
+            std::memcpy(&frame.elapsed, data + pos - 24, 8);
             std::memcpy(&frame.stdout_size, data + pos - 16, 8);
             std::memcpy(&frame.stderr_size, data + pos - 8, 8);
             frame.status = decode_result::complete;

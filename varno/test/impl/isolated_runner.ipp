@@ -49,8 +49,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,11 +82,62 @@ struct planned_case {
     bool may_start_early;
 };
 
+// How a case a worker ended left its captures, and how many of its assertions passed.
+struct case_end_mark {
+    std::uint64_t stdout_size;
+    std::uint64_t stderr_size;
+    counter_t passes;
+};
+
+// How many of a worker's last cases its board remembers.
+std::size_t const BOARD_MEMORY = 64;
+
 // What a worker shows the run's process, in memory both share.
 struct worker_board {
     counter_t passes;        // assertions of the running case that passed
     test_unit_id running;    // the case being run; INV_TEST_UNIT_ID between cases
     std::int64_t started_ns; // when it began, on the steady clock
+    // The cases the worker has ended, and the marks of the last of them (case k at k modulo the
+    // memory): where a case's part of the captures ends when its worker ran on past garbage.
+    std::uint64_t ended;
+    case_end_mark recent[BOARD_MEMORY];
+};
+
+// A case's messages: most cases' fit in the record itself, so that a passing case costs the run's
+// process no allocation.
+class case_bytes {
+public:
+    void assign(char const* data, std::size_t size)
+    {
+        m_size = size;
+        if (size <= sizeof m_inline) {
+            std::memcpy(m_inline, data, size);
+            std::string().swap(m_large);
+        } else {
+            m_large.assign(data, size);
+        }
+    }
+    void take(std::string& from)
+    {
+        m_large.swap(from);
+        m_size = m_large.size();
+        if (m_size <= sizeof m_inline) {
+            std::memcpy(m_inline, m_large.data(), m_size);
+            std::string().swap(m_large);
+        }
+    }
+    void release()
+    {
+        std::string().swap(m_large);
+        m_size = 0;
+    }
+    char const* data() const { return m_size <= sizeof m_inline ? m_inline : m_large.data(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    char m_inline[72];
+    std::size_t m_size = 0;
+    std::string m_large;
 };
 
 // One case handed to a worker, from then until the walk replays it.
@@ -93,7 +146,7 @@ struct case_record {
     bool sent = false;
     bool done = false;
     // The case's messages; `complete` when they end with its case_end.
-    std::string stream;
+    case_bytes stream;
     bool complete = false;
     // Its part of the slot's captured standard output and error.
     std::size_t slot = 0;
@@ -109,9 +162,77 @@ struct case_record {
     unsigned long elapsed = 0;
 };
 
+// The records of a run, in memory that fork does not copy: no worker needs them, and the run's
+// process then writes to them without a copy-on-write fault after every new worker.
+class record_table {
+public:
+    record_table() = default;
+    record_table(record_table const&) = delete;
+    record_table& operator=(record_table const&) = delete;
+    ~record_table() { resize(0); }
+
+    case_record& operator[](std::size_t i) { return m_data[i]; }
+    case_record const& operator[](std::size_t i) const { return m_data[i]; }
+    std::size_t size() const { return m_size; }
+
+    // Keeps the first `size` records (or adds fresh ones); false when no memory could be had.
+    bool resize(std::size_t size)
+    {
+        if (size > m_capacity) {
+            std::size_t capacity = m_capacity < 64 ? 64 : m_capacity;
+            while (capacity < size)
+                capacity *= 2;
+            std::size_t const bytes = capacity * sizeof(case_record);
+            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                return false;
+#if defined(MADV_DONTFORK)
+            ::madvise(memory, bytes, MADV_DONTFORK);
+#endif
+            case_record* data = static_cast<case_record*>(memory);
+            for (std::size_t i = 0; i < m_size; ++i) {
+                new (data + i) case_record(std::move(m_data[i]));
+                m_data[i].~case_record();
+            }
+            release();
+            m_data = data;
+            m_capacity = capacity;
+        }
+        for (std::size_t i = size; i < m_size; ++i)
+            m_data[i].~case_record();
+        for (std::size_t i = m_size; i < size; ++i)
+            new (m_data + i) case_record();
+        m_size = size;
+        if (size == 0)
+            release();
+        return true;
+    }
+
+    // In a worker, which has none of this memory: the table is dropped without a touch.
+    void forget()
+    {
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+private:
+    void release()
+    {
+        if (m_data != nullptr)
+            ::munmap(m_data, m_capacity * sizeof(case_record));
+        m_data = nullptr;
+        m_capacity = 0;
+    }
+
+    case_record* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 struct slot {
-    pid_t pid = -1; // the worker, or -1 while the slot has none
-    int fd = -1;    // the run's end of its channel
+    pid_t pid = -1;  // the worker, or -1 while the slot has none
+    int fd = -1;     // the read end of the pipe that brings its messages
+    int cmd_fd = -1; // the run's end of the socket that takes its commands
     int out_fd = -1;
     int err_fd = -1;
     worker_board* board = nullptr;
@@ -143,11 +264,15 @@ std::chrono::seconds const TIME_LIMIT_GRACE(1);
 // How often the run's process looks for a worker that ended while something else (a process the
 // test body started) keeps its channel open.
 int const POLL_TICK_MS = 100;
-// How long the run's process waits for its workers, all told, before it makes another one.
-std::chrono::microseconds const WAIT_BEFORE_NEW_WORKER(500);
+// The run's process makes another worker when it waited for its workers at least half of the
+// time since it made the last one, and for this long at least.
+std::chrono::microseconds const WAIT_BEFORE_NEW_WORKER(1000);
 // The largest number of cases sent in one command: enough that a suite of trivial cases costs a
 // command per hundred of them, few enough that no worker hoards the end of the run.
 std::size_t const MAX_CHUNK = 128;
+// About how much work one command hands out, once the cases' times are known: the most by which
+// one worker can finish after the others.
+std::uint64_t const CHUNK_WORK_US = 2000;
 // More than this from one case is taken as runaway output.
 std::size_t const MAX_CASE_STREAM = std::size_t(1) << 30;
 
@@ -364,7 +489,8 @@ void default_action_if_handled(int sig)
 
 // What a new worker is given.
 struct worker_start {
-    int fd;
+    int fd;     // the messages go here
+    int cmd_fd; // and the commands come from here
     int out_fd;
     int err_fd;
     worker_board* board;
@@ -445,7 +571,11 @@ bool wears_out(int level)
             channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
         // The log forgets the case's checkpoint, so that the next case's errors never show it.
         unit_test_log.test_unit_finish(tc, elapsed);
-        channel.out().case_end(level, elapsed, file_size(STDOUT_FILENO), file_size(STDERR_FILENO));
+        std::uint64_t const out_size = file_size(STDOUT_FILENO), err_size = file_size(STDERR_FILENO);
+        std::uint64_t const ended = w.board->ended;
+        w.board->recent[ended % BOARD_MEMORY] = {out_size, err_size, w.board->passes};
+        __atomic_store_n(&w.board->ended, ended + 1, __ATOMIC_RELEASE);
+        channel.out().case_end(level, elapsed, out_size, err_size);
         __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
         return w.one_case || wears_out(level);
     };
@@ -456,7 +586,7 @@ bool wears_out(int level)
     if (w.one_case)
         ::_exit(0);
     std::vector<test_unit_id> ids;
-    while (case_protocol::read_command(w.fd, ids))
+    while (case_protocol::read_command(w.cmd_fd, ids))
         for (test_unit_id id : ids)
             if (run_one(id))
                 ::_exit(0);
@@ -583,6 +713,7 @@ struct isolated_runner::impl {
     {
         std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         std::size_t const size = (m_slots.size() * sizeof(worker_board) + page - 1) / page * page;
+        static_assert(sizeof(worker_board) % alignof(worker_board) == 0, "boards side by side");
         void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared != MAP_FAILED) {
             m_boards = static_cast<worker_board*>(shared);
@@ -638,41 +769,59 @@ struct isolated_runner::impl {
             ids.push_back(m_records[r].tc->p_id);
         s.board->running = INV_TEST_UNIT_ID;
         s.board->passes = 0;
+        s.board->ended = 0;
 
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-            fail_to_start(si, records, errno);
+        // Messages come back through a pipe, which packs a worker's many small writes into few
+        // pages; commands go out through a socket, which a send to a dead worker cannot turn into
+        // a SIGPIPE.
+        int fds[2] = {-1, -1}, cmd[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cmd) != 0) {
+            int const error = errno;
+            for (int fd : {fds[0], fds[1]})
+                if (fd >= 0)
+                    ::close(fd);
+            fail_to_start(si, records, error);
             return;
         }
+#if defined(F_SETPIPE_SZ)
+        // Room for a worker to run well ahead of the walk (the system may grant less).
+        ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+#endif
         pid_t const pid = ::fork();
         if (pid < 0) {
             int const error = errno;
-            ::close(fds[0]);
-            ::close(fds[1]);
+            for (int fd : {fds[0], fds[1], cmd[0], cmd[1]})
+                ::close(fd);
             fail_to_start(si, records, error);
             return;
         }
         if (pid == 0) {
             ::close(fds[0]);
+            ::close(cmd[0]);
             // Nothing of the other slots: a body that writes where it should not cannot reach
             // another case's output.
             int const out_fd = s.out_fd, err_fd = s.err_fd;
             for (slot& any : m_slots) {
-                for (int fd : {any.fd, any.out_fd, any.err_fd})
+                for (int fd : {any.fd, any.cmd_fd, any.out_fd, any.err_fd})
                     if (fd >= 0 && fd != out_fd && fd != err_fd)
                         ::close(fd);
                 // This process's copy of the runner owns no other process: a body that ends with
                 // exit() runs its destructor, which must not end the other workers.
                 any.pid = -1;
-                any.fd = any.out_fd = any.err_fd = -1;
+                any.fd = any.cmd_fd = any.out_fd = any.err_fd = -1;
                 any.queue.clear();
             }
             m_in_worker = m_stopping = true;
-            worker_process({fds[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
+            m_records.forget();
+            worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
         }
         ::close(fds[1]);
+        ::close(cmd[1]);
+        m_last_worker_added = clock_type::now();
+        m_waited = std::chrono::microseconds(0);
         s.pid = pid;
         s.fd = fds[0];
+        s.cmd_fd = cmd[0];
         s.ended = 0;
         for (std::size_t r : records) {
             m_records[r].sent = true;
@@ -711,7 +860,7 @@ struct isolated_runner::impl {
         char const* p = m_command.data();
         std::size_t left = m_command.size();
         while (left > 0) {
-            ssize_t const n = ::send(s.fd, p, left, MSG_NOSIGNAL);
+            ssize_t const n = ::send(s.cmd_fd, p, left, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -736,6 +885,7 @@ struct isolated_runner::impl {
         }
         s.pid = -1;
         close_fd(s.fd);
+        close_fd(s.cmd_fd);
         s.queue.clear();
         s.stream.clear();
         s.timed_out = s.runaway = s.malformed = false;
@@ -773,6 +923,8 @@ struct isolated_runner::impl {
             r.complete = r.done = true;
             give_output(s, r, frame.stdout_size, frame.stderr_size);
             ++s.ended;
+            m_case_time_us += frame.elapsed;
+            ++m_cases_timed;
             pos += frame.size;
         }
         if (pos > 0)
@@ -796,25 +948,37 @@ struct isolated_runner::impl {
         drain(s);
         take_cases(s);
         close_fd(s.fd);
+        close_fd(s.cmd_fd);
         s.pid = -1;
         if (!s.queue.empty()) {
             case_record& r = m_records[s.queue.front()];
-            test_unit_id const running = __atomic_load_n(&s.board->running, __ATOMIC_ACQUIRE);
+            worker_board const& board = *s.board;
+            bool const running = __atomic_load_n(&board.running, __ATOMIC_ACQUIRE) == r.tc->p_id;
+            std::uint64_t const ended = __atomic_load_n(&board.ended, __ATOMIC_ACQUIRE);
             // A worker that ended no case takes the first with it, whatever its board says: a
             // worker that cannot even begin is not made again and again.
-            if (s.malformed || running == r.tc->p_id || s.ended == 0) {
+            if (s.malformed || running || s.ended == 0) {
                 s.queue.pop_front();
-                r.stream.swap(s.stream);
+                r.stream.take(s.stream);
                 r.complete = false;
                 r.done = true;
-                r.passes_shown = s.board->passes;
                 r.wait_status = status;
                 r.timed_out = s.timed_out;
                 r.runaway = s.runaway;
                 r.malformed = s.malformed;
-                std::int64_t const ran = steady_ns() - s.board->started_ns;
-                r.elapsed = ran > 0 ? static_cast<unsigned long>(ran / 1000) : 0;
-                give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
+                if (running) {
+                    r.passes_shown = board.passes;
+                    std::int64_t const ran = steady_ns() - board.started_ns;
+                    r.elapsed = ran > 0 ? static_cast<unsigned long>(ran / 1000) : 0;
+                    give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
+                } else if (ended > s.ended && ended - s.ended <= BOARD_MEMORY) {
+                    // It ran on past the garbage it sent: its part ends where its board says.
+                    case_end_mark const& mark = board.recent[s.ended % BOARD_MEMORY];
+                    r.passes_shown = mark.passes;
+                    give_output(s, r, mark.stdout_size, mark.stderr_size);
+                } else {
+                    give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
+                }
             }
         }
         s.stream.clear();
@@ -844,8 +1008,9 @@ struct isolated_runner::impl {
     // test body started that may hold the channel open still.
     void drain(slot& s)
     {
+        ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
         for (;;) {
-            ssize_t const n = ::recv(s.fd, m_buffer, sizeof m_buffer, MSG_DONTWAIT);
+            ssize_t const n = ::read(s.fd, m_buffer, sizeof m_buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0 || s.stream.size() > MAX_CASE_STREAM)
@@ -891,7 +1056,7 @@ struct isolated_runner::impl {
         auto const before = clock_type::now();
         int const ready = ::poll(m_poll.data(), m_poll.size(), could_add ? 1 : POLL_TICK_MS);
         auto const after = clock_type::now();
-        if (could_add)
+        if (waiting)
             m_waited += std::chrono::duration_cast<std::chrono::microseconds>(after - before);
         if (ready < 0)
             return; // interrupted: the caller comes back
@@ -907,7 +1072,7 @@ struct isolated_runner::impl {
                     reap(si, false);
                 continue;
             }
-            ssize_t const n = ::recv(s.fd, m_buffer, sizeof m_buffer, MSG_DONTWAIT);
+            ssize_t const n = ::read(s.fd, m_buffer, sizeof m_buffer);
             if (n > 0) {
                 s.stream.append(m_buffer, static_cast<std::size_t>(n));
                 take_cases(s);
@@ -920,9 +1085,9 @@ struct isolated_runner::impl {
             }
         }
         enforce_time_limits();
-        bool const add = could_add && m_waited >= WAIT_BEFORE_NEW_WORKER;
-        if (add)
-            m_waited = std::chrono::microseconds(0);
+        // The workers keep the walk waiting: another one helps.
+        bool const add = could_add && m_waited >= WAIT_BEFORE_NEW_WORKER &&
+                         2 * m_waited >= after - m_last_worker_added;
         fill(add);
     }
 
@@ -941,12 +1106,18 @@ struct isolated_runner::impl {
 
     // Cases per command: a quarter of each worker's share of what is left, so that the chunks
     // shrink as the run nears its end and no worker is left with a long tail.
+    // Once cases have ended, also no more than about CHUNK_WORK_US of their average work.
     std::size_t chunk_size() const
     {
         if (m_one_case)
             return 1;
         std::size_t const left = m_plan.size() - m_next_to_send;
-        std::size_t const chunk = left / (4 * m_slots.size());
+        std::size_t chunk = left / (4 * m_slots.size());
+        if (m_cases_timed > 0) {
+            std::uint64_t const average = m_case_time_us / m_cases_timed + 1;
+            std::size_t const share = (left + m_slots.size() - 1) / m_slots.size();
+            chunk = std::min<std::size_t>(share, static_cast<std::size_t>(CHUNK_WORK_US / average));
+        }
         return chunk < 1 ? 1 : chunk > MAX_CHUNK ? MAX_CHUNK : chunk;
     }
 
@@ -1063,7 +1234,7 @@ struct isolated_runner::impl {
         m_planned = false;
         m_plan.clear();
         m_plan_index.clear();
-        m_records.clear();
+        m_records.resize(0);
         m_cursor = m_next_to_send = 0;
     }
 
@@ -1144,7 +1315,7 @@ struct isolated_runner::impl {
             pass_on_capture(s.err_fd, rec.err_begin, rec.err_end, std::cerr);
 
         unsigned long const elapsed = r.m_ended ? r.m_elapsed : rec.elapsed;
-        std::string().swap(rec.stream);
+        rec.stream.release();
         return elapsed;
     }
 
@@ -1167,9 +1338,10 @@ struct isolated_runner::impl {
             }
         }
         if (record == std::size_t(-1)) {
-            m_records.emplace_back();
-            m_records.back().tc = &tc;
-            record = m_records.size() - 1;
+            record = m_records.size();
+            if (!m_records.resize(record + 1))
+                throw std::bad_alloc();
+            m_records[record].tc = &tc;
         }
         if (!m_records[record].sent)
             hand_out(record);
@@ -1203,7 +1375,7 @@ struct isolated_runner::impl {
             ++m_cursor;
             fill(false);
         } else if (!m_interrupted) {
-            m_records.clear();
+            m_records.resize(0);
         }
         return elapsed;
     }
@@ -1221,7 +1393,12 @@ struct isolated_runner::impl {
     bool m_in_worker = false;
 
     clock_type::time_point m_last_look = clock_type::now();
+    // The time the walk waited for workers since the last worker was made, and when that was.
     std::chrono::microseconds m_waited{0};
+    clock_type::time_point m_last_worker_added = clock_type::now();
+    // The work of the cases ended so far, for the size of a command.
+    std::uint64_t m_case_time_us = 0;
+    std::uint64_t m_cases_timed = 0;
 
     bool m_planned = false;
     bool m_interrupted = false;
@@ -1229,7 +1406,7 @@ struct isolated_runner::impl {
     // Made the first time the walk leaves the plan's order.
     std::unordered_map<test_case const*, std::size_t> m_plan_index;
     // One per plan entry, in its order; or, without a plan, the one case being run.
-    std::vector<case_record> m_records;
+    record_table m_records;
     std::size_t m_cursor = 0;
     std::size_t m_next_to_send = 0;
 
@@ -1255,7 +1432,8 @@ void isolated_runner::plan(test_unit_id root)
     m_impl->abandon_plan();
     case_planner planner(m_impl->m_plan);
     traverse_test_tree(root, planner);
-    m_impl->m_records.resize(m_impl->m_plan.size());
+    if (!m_impl->m_records.resize(m_impl->m_plan.size()))
+        throw std::bad_alloc();
     for (std::size_t i = 0; i < m_impl->m_plan.size(); ++i)
         m_impl->m_records[i].tc = m_impl->m_plan[i].tc;
     m_impl->m_planned = true;

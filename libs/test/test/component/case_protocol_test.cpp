@@ -302,6 +302,7 @@ TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
     cp::case_frame f = cp::frame_case(stream.data(), stream.size());
     ASSERT_EQ(f.status, cp::decode_result::complete);
     EXPECT_EQ(f.size, first.size());
+    EXPECT_EQ(f.elapsed, 7u);
     EXPECT_EQ(f.stdout_size, 11u);
     EXPECT_EQ(f.stderr_size, 0u);
     recording_receiver r;
