@@ -88,7 +88,11 @@ std::uint32_t const MAX_PAYLOAD = 64u * 1024u * 1024u;
 // observer event reaches the descriptor before the next test code runs.
 class VARNO_TEST_DECL writer {
 public:
+    // Where the bytes go instead of a descriptor; false when they could not go.
+    using sink = bool (*)(void* context, char const* data, std::size_t size);
+
     explicit writer(int fd) : m_fd(fd) {}
+    writer(sink to, void* context) : m_sink(to), m_context(context) {}
 
     void assertion_passed(counter_t count);
     void assertion_failed();
@@ -116,7 +120,9 @@ private:
     void u64(std::uint64_t v);
     void str(const_string s);
 
-    int m_fd;
+    int m_fd = -1;
+    sink m_sink = nullptr;
+    void* m_context = nullptr;
     std::string m_buffer;
 };
 

@@ -410,6 +410,11 @@ void writer::case_end(int error_level, unsigned long elapsed, std::uint64_t stdo
 
 bool writer::flush()
 {
+    if (m_sink != nullptr) {
+        bool const sent = m_buffer.empty() || m_sink(m_context, m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return sent;
+    }
     char const* p = m_buffer.data();
     std::size_t left = m_buffer.size();
     while (left > 0) {

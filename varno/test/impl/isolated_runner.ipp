@@ -92,6 +92,20 @@ struct case_end_mark {
 // How many of a worker's last cases its board remembers.
 std::size_t const BOARD_MEMORY = 64;
 
+// The bytes of a worker's messages on their way to the run's process, in memory both share: the
+// worker appends, the run's process takes, neither makes a system call while the other keeps up.
+// When the run's process has nothing to take it says so in `reader_waits` and sleeps on the
+// doorbell, a pipe whose write end only the worker holds: the worker writes a byte to it after
+// appending, and the pipe's end tells that the worker has ended.
+std::size_t const RING_SIZE = std::size_t(1) << 20;
+
+struct message_ring {
+    std::uint64_t written;      // bytes the worker has appended since it began
+    std::uint64_t taken;        // bytes the run's process has taken
+    std::uint32_t reader_waits; // the run's process sleeps until the doorbell rings
+    char bytes[RING_SIZE];
+};
+
 // What a worker shows the run's process, in memory both share.
 struct worker_board {
     counter_t passes;        // assertions of the running case that passed
@@ -101,7 +115,11 @@ struct worker_board {
     // memory): where a case's part of the captures ends when its worker ran on past garbage.
     std::uint64_t ended;
     case_end_mark recent[BOARD_MEMORY];
+    message_ring ring;
 };
+
+// The size of a slot's shared mapping (the system rounds it up to whole pages).
+std::size_t const BOARD_BYTES = sizeof(worker_board);
 
 // A case's messages: most cases' fit in the record itself, so that a passing case costs the run's
 // process no allocation.
@@ -231,13 +249,15 @@ private:
 
 struct slot {
     pid_t pid = -1;  // the worker, or -1 while the slot has none
-    int fd = -1;     // the read end of the pipe that brings its messages
+    int fd = -1;     // the read end of its doorbell
     int cmd_fd = -1; // the run's end of the socket that takes its commands
     int out_fd = -1;
     int err_fd = -1;
     worker_board* board = nullptr;
-    // Received and not yet cut into cases.
+    // Received and not yet cut into cases; how much of the ring that was (kept here, since a body
+    // can write over the ring's own count).
     std::string stream;
+    std::uint64_t taken = 0;
     // The records sent to the worker and not yet done, in the order it runs them.
     std::deque<std::size_t> queue;
     // How much of the captures the slot's cases have had so far.
@@ -370,6 +390,50 @@ std::int64_t steady_ns()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
 }
 
+// Appends a worker's bytes to its ring, waiting while the ring is full, and rings the doorbell if
+// the run's process sleeps.
+struct ring_writer {
+    message_ring* ring;
+    int doorbell;
+
+    static bool put(void* context, char const* data, std::size_t size)
+    {
+        ring_writer const& w = *static_cast<ring_writer*>(context);
+        message_ring& r = *w.ring;
+        std::uint64_t written = r.written;
+        while (size > 0) {
+            std::uint64_t const room = RING_SIZE - (written - __atomic_load_n(&r.taken, __ATOMIC_ACQUIRE));
+            if (room == 0) {
+                // The run's process is far behind: it is woken, and given time to take.
+                w.ring_doorbell();
+                struct timespec const pause = {0, 50000};
+                ::nanosleep(&pause, nullptr);
+                continue;
+            }
+            std::size_t const n = static_cast<std::size_t>(room < size ? room : size);
+            std::size_t const at = static_cast<std::size_t>(written % RING_SIZE);
+            std::size_t const first = n < RING_SIZE - at ? n : RING_SIZE - at;
+            std::memcpy(r.bytes + at, data, first);
+            std::memcpy(r.bytes, data + first, n - first);
+            written += n;
+            data += n;
+            size -= n;
+            __atomic_store_n(&r.written, written, __ATOMIC_SEQ_CST);
+        }
+        if (__atomic_load_n(&r.reader_waits, __ATOMIC_SEQ_CST) != 0)
+            w.ring_doorbell();
+        return true;
+    }
+
+    void ring_doorbell() const
+    {
+        char const byte = 1;
+        // A full doorbell rings already; the byte is not needed.
+        while (::write(doorbell, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+};
+
 // ---- In a worker: observers and formatter that record instead of acting.
 
 // The channel of a worker: the protocol writer, and the board's count of passes. A pass is only
@@ -377,7 +441,10 @@ std::int64_t steady_ns()
 // the order of events holds.
 class case_channel {
 public:
-    case_channel(int fd, counter_t* passes) : m_writer(fd), m_passes(passes), m_sent_passes(0) {}
+    case_channel(ring_writer* ring, counter_t* passes)
+        : m_writer(&ring_writer::put, ring), m_passes(passes), m_sent_passes(0)
+    {
+    }
 
     void begin_case()
     {
@@ -489,7 +556,7 @@ void default_action_if_handled(int sig)
 
 // What a new worker is given.
 struct worker_start {
-    int fd;     // the messages go here
+    int fd;     // the doorbell's write end
     int cmd_fd; // and the commands come from here
     int out_fd;
     int err_fd;
@@ -523,7 +590,9 @@ bool wears_out(int level)
     if (w.err_fd >= 0 && ::dup2(w.err_fd, STDERR_FILENO) >= 0)
         ::close(w.err_fd);
 
-    case_channel channel(w.fd, &w.board->passes);
+    ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_NONBLOCK);
+    ring_writer ring{&w.board->ring, w.fd};
+    case_channel channel(&ring, &w.board->passes);
     recording_observer observer(channel);
     // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events.
@@ -711,20 +780,14 @@ struct isolated_runner::impl {
         : m_slots(jobs == 0 ? 1 : jobs), m_one_case(one_case_per_worker), m_run_body(run_body),
           m_target(target)
     {
-        std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        std::size_t const size = (m_slots.size() * sizeof(worker_board) + page - 1) / page * page;
-        static_assert(sizeof(worker_board) % alignof(worker_board) == 0, "boards side by side");
-        void* shared = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared != MAP_FAILED) {
-            m_boards = static_cast<worker_board*>(shared);
-            m_boards_size = size;
-        } else {
-            m_fallback_boards.resize(m_slots.size());
-        }
-        for (std::size_t i = 0; i < m_slots.size(); ++i) {
-            slot& s = m_slots[i];
-            s.board = m_boards != nullptr ? m_boards + i : &m_fallback_boards[i];
-            s.board->running = INV_TEST_UNIT_ID;
+        // A mapping per slot, so that a worker keeps only its own (a slot without one cannot
+        // start workers, and its cases fail as not started).
+        for (slot& s : m_slots) {
+            void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+            if (shared != MAP_FAILED) {
+                s.board = static_cast<worker_board*>(shared);
+                s.board->running = INV_TEST_UNIT_ID;
+            }
             s.out_fd = capture_file();
             s.err_fd = capture_file();
         }
@@ -744,9 +807,9 @@ struct isolated_runner::impl {
             stop(s);
             close_fd(s.out_fd);
             close_fd(s.err_fd);
+            if (s.board != nullptr)
+                ::munmap(s.board, BOARD_BYTES);
         }
-        if (m_boards != nullptr)
-            ::munmap(m_boards, m_boards_size);
     }
 
     // ---- Workers.
@@ -755,6 +818,10 @@ struct isolated_runner::impl {
     void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
         slot& s = m_slots[si];
+        if (s.board == nullptr) {
+            fail_to_start(si, records, ENOMEM);
+            return;
+        }
         // What the run's process has written but not yet passed on would otherwise be written
         // again by a worker that flushes or exits.
         std::cout.flush();
@@ -770,10 +837,12 @@ struct isolated_runner::impl {
         s.board->running = INV_TEST_UNIT_ID;
         s.board->passes = 0;
         s.board->ended = 0;
+        s.board->ring.written = s.board->ring.taken = 0;
+        s.taken = 0;
+        s.board->ring.reader_waits = 0;
 
-        // Messages come back through a pipe, which packs a worker's many small writes into few
-        // pages; commands go out through a socket, which a send to a dead worker cannot turn into
-        // a SIGPIPE.
+        // Messages come back through the ring, with a pipe for the doorbell; commands go out
+        // through a socket, which a send to a dead worker cannot turn into a SIGPIPE.
         int fds[2] = {-1, -1}, cmd[2] = {-1, -1};
         if (::pipe2(fds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cmd) != 0) {
             int const error = errno;
@@ -783,10 +852,6 @@ struct isolated_runner::impl {
             fail_to_start(si, records, error);
             return;
         }
-#if defined(F_SETPIPE_SZ)
-        // Room for a worker to run well ahead of the walk (the system may grant less).
-        ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-#endif
         pid_t const pid = ::fork();
         if (pid < 0) {
             int const error = errno;
@@ -810,6 +875,9 @@ struct isolated_runner::impl {
                 any.pid = -1;
                 any.fd = any.cmd_fd = any.out_fd = any.err_fd = -1;
                 any.queue.clear();
+                // Nor their boards: a body that writes over memory reaches only its own.
+                if (&any != &s && any.board != nullptr)
+                    ::munmap(any.board, BOARD_BYTES);
             }
             m_in_worker = m_stopping = true;
             m_records.forget();
@@ -817,6 +885,7 @@ struct isolated_runner::impl {
         }
         ::close(fds[1]);
         ::close(cmd[1]);
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         m_last_worker_added = clock_type::now();
         m_waited = std::chrono::microseconds(0);
         s.pid = pid;
@@ -889,7 +958,8 @@ struct isolated_runner::impl {
         s.queue.clear();
         s.stream.clear();
         s.timed_out = s.runaway = s.malformed = false;
-        s.board->running = INV_TEST_UNIT_ID;
+        if (s.board != nullptr)
+            s.board->running = INV_TEST_UNIT_ID;
         skip_output(s);
     }
 
@@ -931,9 +1001,14 @@ struct isolated_runner::impl {
             s.stream.erase(0, pos);
     }
 
-    // A case's part of the slot's captures: from where the last case's ended to these sizes.
+    // A case's part of the slot's captures: from where the last case's ended to these sizes (no
+    // further than the files go: the sizes come from memory a body can write over).
     static void give_output(slot& s, case_record& r, std::uint64_t out_size, std::uint64_t err_size)
     {
+        if (out_size > s.out_seen)
+            out_size = std::min(out_size, file_size(s.out_fd));
+        if (err_size > s.err_seen)
+            err_size = std::min(err_size, file_size(s.err_fd));
         r.out_begin = s.out_seen;
         r.err_begin = s.err_seen;
         s.out_seen = r.out_end = out_size > s.out_seen ? out_size : s.out_seen;
@@ -1006,17 +1081,41 @@ struct isolated_runner::impl {
 
     // After the worker ended: whatever is left in its channel, without waiting for a process the
     // test body started that may hold the channel open still.
-    void drain(slot& s)
+    void drain(slot& s) { take_from_ring(s, false); }
+
+    // Takes what the worker has appended to its ring and cuts the cases it ended; true if
+    // anything came.
+    bool take_from_ring(slot& s, bool cut = true)
     {
-        ::fcntl(s.fd, F_SETFL, ::fcntl(s.fd, F_GETFL) | O_NONBLOCK);
-        for (;;) {
-            ssize_t const n = ::read(s.fd, m_buffer, sizeof m_buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || s.stream.size() > MAX_CASE_STREAM)
-                return;
-            s.stream.append(m_buffer, static_cast<std::size_t>(n));
+        message_ring& r = s.board->ring;
+        std::uint64_t const written = __atomic_load_n(&r.written, __ATOMIC_ACQUIRE);
+        std::uint64_t taken = s.taken;
+        if (written == taken || s.malformed)
+            return false;
+        if (written - taken > RING_SIZE) {
+            // Only a body writing over the ring makes this: the worker cannot be understood.
+            if (!s.malformed && s.pid > 0)
+                ::kill(s.pid, SIGKILL);
+            s.malformed = true;
+            return false;
         }
+        while (taken < written) {
+            std::size_t const at = static_cast<std::size_t>(taken % RING_SIZE);
+            std::uint64_t const left = written - taken;
+            std::size_t const n = static_cast<std::size_t>(left < RING_SIZE - at ? left : RING_SIZE - at);
+            s.stream.append(r.bytes + at, n);
+            taken += n;
+        }
+        s.taken = taken;
+        __atomic_store_n(&r.taken, taken, __ATOMIC_RELEASE);
+        if (cut)
+            take_cases(s);
+        if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
+            s.runaway = true;
+            if (s.pid > 0)
+                ::kill(s.pid, SIGKILL);
+        }
+        return true;
     }
 
     // Ends the worker whose running case is past its time limit (and the grace after it).
@@ -1038,9 +1137,32 @@ struct isolated_runner::impl {
         }
     }
 
-    // Reads what the workers have sent and returns once something came or a tick has passed.
-    // `waiting`: the walk waits for a case; the time is counted towards making another worker.
+    // Takes what the workers have sent, and sleeps until more comes or a tick has passed only if
+    // nothing had. `waiting`: the walk waits for a case; the time counts towards another worker.
     void pump(bool waiting)
+    {
+        bool any_live = false, got = false;
+        for (slot& s : m_slots) {
+            if (s.pid < 0)
+                continue;
+            any_live = true;
+            got = take_from_ring(s) || got;
+        }
+        if (!any_live)
+            return;
+        auto const now = clock_type::now();
+        // Once a tick, even while messages flow: the workers that ended.
+        bool const look_for_ended = now - m_last_look >= std::chrono::milliseconds(POLL_TICK_MS);
+        if (!got || look_for_ended)
+            watch(waiting && !got, look_for_ended);
+        enforce_time_limits();
+        fill(m_add_worker);
+        m_add_worker = false;
+    }
+
+    // Polls the doorbells: sleeps on them when `sleep` (with every ring found empty once more
+    // after saying so, so that no doorbell is missed), reaps the workers whose doorbells ended.
+    void watch(bool sleep, bool look_for_ended)
     {
         m_poll.clear();
         m_poll_slots.clear();
@@ -1050,45 +1172,49 @@ struct isolated_runner::impl {
             m_poll.push_back({m_slots[i].fd, POLLIN, 0});
             m_poll_slots.push_back(i);
         }
-        if (m_poll.empty())
-            return;
-        bool const could_add = waiting && may_add_worker();
+        int timeout = 0;
+        if (sleep) {
+            for (std::size_t si : m_poll_slots)
+                __atomic_store_n(&m_slots[si].board->ring.reader_waits, 1u, __ATOMIC_SEQ_CST);
+            bool arrived = false;
+            for (std::size_t si : m_poll_slots) {
+                message_ring const& r = m_slots[si].board->ring;
+                arrived = arrived || __atomic_load_n(&r.written, __ATOMIC_SEQ_CST) != m_slots[si].taken;
+            }
+            timeout = arrived ? 0 : may_add_worker() ? 1 : POLL_TICK_MS;
+        }
         auto const before = clock_type::now();
-        int const ready = ::poll(m_poll.data(), m_poll.size(), could_add ? 1 : POLL_TICK_MS);
+        int const ready = ::poll(m_poll.data(), m_poll.size(), timeout);
         auto const after = clock_type::now();
-        if (waiting)
+        if (sleep) {
+            for (std::size_t si : m_poll_slots)
+                __atomic_store_n(&m_slots[si].board->ring.reader_waits, 0u, __ATOMIC_SEQ_CST);
             m_waited += std::chrono::duration_cast<std::chrono::microseconds>(after - before);
-        if (ready < 0)
-            return; // interrupted: the caller comes back
-        // Once a tick: a worker that ended while a process of its own holds its channel open.
-        bool const look_for_ended = after - m_last_look >= std::chrono::milliseconds(POLL_TICK_MS);
+            // The workers keep the walk waiting: another one helps.
+            m_add_worker = m_waited >= WAIT_BEFORE_NEW_WORKER && 2 * m_waited >= after - m_last_worker_added;
+        }
         if (look_for_ended)
             m_last_look = after;
+        if (ready < 0)
+            return; // interrupted: the caller comes back
         for (std::size_t k = 0; k < m_poll.size(); ++k) {
             std::size_t const si = m_poll_slots[k];
-            slot& s = m_slots[si];
             if (m_poll[k].revents == 0) {
+                // A worker that ended while a process of its own holds its doorbell open.
                 if (look_for_ended)
                     reap(si, false);
                 continue;
             }
-            ssize_t const n = ::read(s.fd, m_buffer, sizeof m_buffer);
-            if (n > 0) {
-                s.stream.append(m_buffer, static_cast<std::size_t>(n));
-                take_cases(s);
-                if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
-                    s.runaway = true;
-                    ::kill(s.pid, SIGKILL);
-                }
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                reap(si, true);
+            // The doorbell's bytes say only that there is something to take; its end, that the
+            // worker ended.
+            ssize_t n;
+            while ((n = ::read(m_slots[si].fd, m_buffer, sizeof m_buffer)) > 0 || (n < 0 && errno == EINTR)) {
             }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                reap(si, true);
+            else
+                take_from_ring(m_slots[si]);
         }
-        enforce_time_limits();
-        // The workers keep the walk waiting: another one helps.
-        bool const add = could_add && m_waited >= WAIT_BEFORE_NEW_WORKER &&
-                         2 * m_waited >= after - m_last_worker_added;
-        fill(add);
     }
 
     // ---- Handing out the plan.
@@ -1384,9 +1510,6 @@ struct isolated_runner::impl {
     bool const m_one_case;
     body_runner m_run_body;
     case_event_target& m_target;
-    worker_board* m_boards = nullptr;
-    std::size_t m_boards_size = 0;
-    std::vector<worker_board> m_fallback_boards;
     // Set while the workers are being ended: a worker's end hands nothing on.
     bool m_stopping = false;
     // Set in a worker's copy of the runner.
@@ -1396,6 +1519,7 @@ struct isolated_runner::impl {
     // The time the walk waited for workers since the last worker was made, and when that was.
     std::chrono::microseconds m_waited{0};
     clock_type::time_point m_last_worker_added = clock_type::now();
+    bool m_add_worker = false;
     // The work of the cases ended so far, for the size of a command.
     std::uint64_t m_case_time_us = 0;
     std::uint64_t m_cases_timed = 0;

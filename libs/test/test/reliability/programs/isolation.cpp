@@ -3,16 +3,19 @@
 // hang that ignores the time limit's alarm), one that writes garbage back to the run, bodies that
 // write to the standard streams themselves, ordinary failures, expected failures and dependencies on cases
 // that crash, and what a global changed by one case is in the next. The first argument picks the
-// tree: "faults", "ordinary", "globals" or "all".
+// tree: "faults", "ordinary", "globals", "scribbling" or "all".
 #include <varno/test/unit_test.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -104,18 +107,41 @@ void hangs()
         pause();
 }
 
-// Writes text where the case's results go back to the run (every pipe and socket the process
-// holds): the run's process must see garbage, not crash or wait.
+// Writes text into every pipe and socket the process holds, the framework's own among them: the
+// run's process must neither crash nor wait, and the case ends as its checks say. A pipe whose
+// reader is gone (one the test harness left open) refuses the text instead of ending the process.
 void writes_garbage()
 {
     VARNO_CHECK(true);
     char const junk[] = "Segmentation fault (core dumped)\n\xff\xff\xff\xff\x7f\0\0\0";
+    void (*const old_action)(int) = std::signal(SIGPIPE, SIG_IGN);
     for (int fd = 3; fd < 256; ++fd) {
         struct stat st;
         if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
             (void)!write(fd, junk, sizeof junk);
     }
+    std::signal(SIGPIPE, old_action);
     VARNO_CHECK(false);
+}
+
+// Writes over the memory its worker shares with the run's process, once the run's process has had
+// time to take what the earlier cases sent: the run's process must refuse what it then finds, fail
+// this case alone and give the next case a new worker.
+void writes_over_shared_memory()
+{
+    VARNO_CHECK(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, perms) != 3)
+            continue;
+        if (perms[1] == 'w' && perms[3] == 's' && line.find("/dev/zero") != std::string::npos)
+            std::memset(reinterpret_cast<void*>(begin), 0x5a, end - begin);
+    }
+    VARNO_CHECK(true);
 }
 
 void throws()
@@ -209,6 +235,16 @@ test_suite* faults(test_unit*& crashing, test_unit*& passing)
     return s;
 }
 
+// A body that writes over the memory shared with the run's process, between two that pass.
+test_suite* scribbling()
+{
+    test_suite* s = VARNO_TEST_SUITE("scribbling");
+    s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    s->add(VARNO_TEST_CASE(&writes_over_shared_memory), 0, 0);
+    s->add(VARNO_TEST_CASE(&run_goes_on), 0, 0);
+    return s;
+}
+
 // What one case leaves in a global, as the cases after it see it.
 test_suite* globals()
 {
@@ -248,6 +284,10 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
     }
     if (tree == "globals") {
         master->add(globals(), 0, 0);
+        return master;
+    }
+    if (tree == "scribbling") {
+        master->add(scribbling(), 0, 0);
         return master;
     }
     test_unit* crashing = nullptr;
