@@ -52,7 +52,6 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -178,73 +177,6 @@ struct case_record {
     int start_errno = 0;
     int interrupted_by = 0;
     unsigned long elapsed = 0;
-};
-
-// The records of a run, in memory that fork does not copy: no worker needs them, and the run's
-// process then writes to them without a copy-on-write fault after every new worker.
-class record_table {
-public:
-    record_table() = default;
-    record_table(record_table const&) = delete;
-    record_table& operator=(record_table const&) = delete;
-    ~record_table() { resize(0); }
-
-    case_record& operator[](std::size_t i) { return m_data[i]; }
-    case_record const& operator[](std::size_t i) const { return m_data[i]; }
-    std::size_t size() const { return m_size; }
-
-    // Keeps the first `size` records (or adds fresh ones); false when no memory could be had.
-    bool resize(std::size_t size)
-    {
-        if (size > m_capacity) {
-            std::size_t capacity = m_capacity < 64 ? 64 : m_capacity;
-            while (capacity < size)
-                capacity *= 2;
-            std::size_t const bytes = capacity * sizeof(case_record);
-            void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (memory == MAP_FAILED)
-                return false;
-#if defined(MADV_DONTFORK)
-            ::madvise(memory, bytes, MADV_DONTFORK);
-#endif
-            case_record* data = static_cast<case_record*>(memory);
-            for (std::size_t i = 0; i < m_size; ++i) {
-                new (data + i) case_record(std::move(m_data[i]));
-                m_data[i].~case_record();
-            }
-            release();
-            m_data = data;
-            m_capacity = capacity;
-        }
-        for (std::size_t i = size; i < m_size; ++i)
-            m_data[i].~case_record();
-        for (std::size_t i = m_size; i < size; ++i)
-            new (m_data + i) case_record();
-        m_size = size;
-        if (size == 0)
-            release();
-        return true;
-    }
-
-    // In a worker, which has none of this memory: the table is dropped without a touch.
-    void forget()
-    {
-        m_data = nullptr;
-        m_size = m_capacity = 0;
-    }
-
-private:
-    void release()
-    {
-        if (m_data != nullptr)
-            ::munmap(m_data, m_capacity * sizeof(case_record));
-        m_data = nullptr;
-        m_capacity = 0;
-    }
-
-    case_record* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
 };
 
 struct slot {
@@ -880,7 +812,6 @@ struct isolated_runner::impl {
                     ::munmap(any.board, BOARD_BYTES);
             }
             m_in_worker = m_stopping = true;
-            m_records.forget();
             worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
         }
         ::close(fds[1]);
@@ -1360,7 +1291,7 @@ struct isolated_runner::impl {
         m_planned = false;
         m_plan.clear();
         m_plan_index.clear();
-        m_records.resize(0);
+        m_records.clear();
         m_cursor = m_next_to_send = 0;
     }
 
@@ -1464,10 +1395,9 @@ struct isolated_runner::impl {
             }
         }
         if (record == std::size_t(-1)) {
-            record = m_records.size();
-            if (!m_records.resize(record + 1))
-                throw std::bad_alloc();
-            m_records[record].tc = &tc;
+            m_records.emplace_back();
+            m_records.back().tc = &tc;
+            record = m_records.size() - 1;
         }
         if (!m_records[record].sent)
             hand_out(record);
@@ -1501,7 +1431,7 @@ struct isolated_runner::impl {
             ++m_cursor;
             fill(false);
         } else if (!m_interrupted) {
-            m_records.resize(0);
+            m_records.clear();
         }
         return elapsed;
     }
@@ -1530,7 +1460,7 @@ struct isolated_runner::impl {
     // Made the first time the walk leaves the plan's order.
     std::unordered_map<test_case const*, std::size_t> m_plan_index;
     // One per plan entry, in its order; or, without a plan, the one case being run.
-    record_table m_records;
+    std::vector<case_record> m_records;
     std::size_t m_cursor = 0;
     std::size_t m_next_to_send = 0;
 
@@ -1556,8 +1486,7 @@ void isolated_runner::plan(test_unit_id root)
     m_impl->abandon_plan();
     case_planner planner(m_impl->m_plan);
     traverse_test_tree(root, planner);
-    if (!m_impl->m_records.resize(m_impl->m_plan.size()))
-        throw std::bad_alloc();
+    m_impl->m_records.resize(m_impl->m_plan.size());
     for (std::size_t i = 0; i < m_impl->m_plan.size(); ++i)
         m_impl->m_records[i].tc = m_impl->m_plan[i].tc;
     m_impl->m_planned = true;
