@@ -105,9 +105,8 @@ protected:
         captured_log log(vut::log_successful_tests);
         fw::run(root->p_id, false);
         fw::reset_observers();
-        // Times vary from run to run.
-        return {observer.texts(),
-                std::regex_replace(log.text(), std::regex("testing time: [0-9]+"), "testing time: T")};
+        // Times vary from run to run, and a time below a microsecond is not written at all.
+        return {observer.texts(), std::regex_replace(log.text(), std::regex("; testing time: [0-9]+mks"), "")};
     }
 
     static vut::test_suite* ordinary_tree()
