@@ -712,17 +712,24 @@ struct isolated_runner::impl {
         : m_slots(jobs == 0 ? 1 : jobs), m_one_case(one_case_per_worker), m_run_body(run_body),
           m_target(target)
     {
-        // A mapping per slot, so that a worker keeps only its own (a slot without one cannot
-        // start workers, and its cases fail as not started).
-        for (slot& s : m_slots) {
+    }
+
+    // A slot's board and captures, made when it first gets a worker: a run of few cases, or of
+    // cases a few workers keep up with, pays for no more. A mapping per slot, so that a worker
+    // keeps only its own; a slot without one cannot start workers, and its cases fail as not
+    // started.
+    static bool equip(slot& s)
+    {
+        if (s.board == nullptr) {
             void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-            if (shared != MAP_FAILED) {
-                s.board = static_cast<worker_board*>(shared);
-                s.board->running = INV_TEST_UNIT_ID;
-            }
+            if (shared == MAP_FAILED)
+                return false;
+            s.board = static_cast<worker_board*>(shared);
+            s.board->running = INV_TEST_UNIT_ID;
             s.out_fd = capture_file();
             s.err_fd = capture_file();
         }
+        return true;
     }
 
     ~impl()
@@ -750,7 +757,7 @@ struct isolated_runner::impl {
     void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
         slot& s = m_slots[si];
-        if (s.board == nullptr) {
+        if (!equip(s)) {
             fail_to_start(si, records, ENOMEM);
             return;
         }
