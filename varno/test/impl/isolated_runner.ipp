@@ -1,15 +1,17 @@
 // The isolated run: test cases' bodies in worker processes made by fork from the run's process,
-// their events sent back over a socket (case_protocol.hpp) and replayed in tree order.
+// their events (case_protocol.hpp) handed back through memory the two share and replayed in tree
+// order.
 //
-// Each of the `jobs` slots holds at most one worker at a time and owns what its workers need: two
-// unlinked temporary files that take their standard output and error (a case's part of them is
-// known from the files' sizes at its end), and a board in a shared page on which the worker shows
-// the case it is running, since when, and how many of that case's assertions passed (so that
-// passes survive a worker that dies before it could send them).
+// Each of the `jobs` slots holds at most one worker at a time and owns what its workers need, made
+// when it first gets one: two unlinked temporary files that take their standard output and error
+// (a case's part of them is known from the files' sizes at its end), and a board in a shared
+// mapping on which the worker shows the case it is running, since when, and how many of that
+// case's assertions passed (so that passes survive a worker that dies before it could send them),
+// next to the ring that carries its messages.
 //
-// A worker runs the cases it is sent, one after another, until its channel closes. After a case
-// that ended by a caught fatal signal, a time-out or a critical error, whose body was left by a
-// jump, the worker retires, and a fresh one takes the cases it had not begun; a worker that dies
+// A worker runs the cases it is sent, one after another, until its command socket closes. After a
+// case that ended by a caught fatal signal, a time-out or a critical error, whose body was left by
+// a jump, the worker retires, and a fresh one takes the cases it had not begun; a worker that dies
 // takes only the case it was running with it. With --isolate=fresh a worker runs one case and
 // exits, so that every case sees the program as it was when the run began.
 //
@@ -20,9 +22,10 @@
 // case that depends on other units, or lies in a suite that does, is handed out only when the
 // walk reaches it, since only then is it known whether it runs at all.
 //
-// The run's process has no threads of its own and reads the channels with poll; whatever a worker
-// does (dies by a signal, exits, writes garbage, stops in the middle of a message, hangs past its
-// case's time limit) becomes an error of the case it was running, and the run goes on.
+// The run's process has no threads of its own; it takes from the rings while they hold something
+// and otherwise sleeps in poll on the workers' doorbells. Whatever a worker does (dies by a
+// signal, exits, writes over its board, stops in the middle of a message, hangs past its case's
+// time limit) becomes an error of the case it was running, and the run goes on.
 #ifndef VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 #define VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 
