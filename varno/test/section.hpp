@@ -42,8 +42,8 @@ VARNO_TEST_DECL void for_each_section_context(void (*write)(log_context_data con
 
 namespace ut_detail {
 
-// While the run's process replays a test case run in a process of its own, the sections that
-// process was in when it caught an error; what the functions above then report. Null otherwise.
+// While the run's process replays a test case run in a worker process, the sections that
+// worker was in when it caught an error; what the functions above then report. Null otherwise.
 VARNO_TEST_DECL extern std::vector<section_info> const* g_replayed_sections;
 
 // Called by section_scope: whether the section at (name, file, line) runs on this run of the

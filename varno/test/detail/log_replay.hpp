@@ -1,9 +1,9 @@
-// The log's door for formatter calls made in another process: a test case run in a process of its
-// own records the calls its log makes to its formatters, and the run's process hands them to its
-// own formatters here, keeping the log's entry state as if the log had made them itself.
+// The log's door for formatter calls made in another process: a worker process running test cases
+// records the calls its log makes to its formatters, and the run's process hands them to its own
+// formatters here, keeping the log's entry state as if the log had made them itself.
 //
 // A sink is one formatter of the log: 0 is the log's own formatter, k > 0 the k-th entry listener
-// (in the order they were added). A case's process is a copy of the run's process, so both have
+// (in the order they were added). A worker is a copy of the run's process, so both have
 // the same listeners in the same order.
 #ifndef VARNO_TEST_DETAIL_LOG_REPLAY_HPP
 #define VARNO_TEST_DETAIL_LOG_REPLAY_HPP
@@ -34,11 +34,11 @@ VARNO_TEST_DECL void log_exception(unsigned sink, log_checkpoint_data const& che
 // A section entered (start) or left on a run of the case's body.
 VARNO_TEST_DECL void section_event(unsigned sink, section_info const& section, bool start);
 
-// In a test case's own process: called with every checkpoint the test code sets, so that an error
-// the run's process reports for the case (its process died) names the last one.
+// In a worker: called with every checkpoint the test code sets, so that an error the run's
+// process reports for the case (its worker died) names the last one.
 using checkpoint_recorder = void (*)(log_checkpoint_data const& checkpoint);
 VARNO_TEST_DECL extern checkpoint_recorder s_checkpoint_recorder;
-// In the run's process: the checkpoint the case's process set last.
+// In the run's process: the checkpoint the case's worker set last.
 VARNO_TEST_DECL void set_checkpoint(log_checkpoint_data const& checkpoint);
 
 // Writes out what the log's streams hold, so that a process made by fork does not write it again.
@@ -47,7 +47,7 @@ VARNO_TEST_DECL void flush_streams();
 // The number of sinks: the log's formatter and its listeners.
 VARNO_TEST_DECL std::size_t sink_count();
 
-// In a test case's own process: every sink's formatter replaced by the recorder given for it
+// In a worker: every sink's formatter replaced by the recorder given for it
 // (recorders[0] is owned by the log from now on; the others by the caller), and the log started
 // from no entry and no checkpoint, whatever the parent was doing when the process was made.
 VARNO_TEST_DECL void record_instead(std::vector<unit_test_log_formatter*> const& recorders);

@@ -21,8 +21,8 @@ VARNO_TEST_DECL char const* interrupt_message(int sig);
 // framework; it reports the running test case as an error and writes the run's end.
 using premature_end_handler = void (*)(char const* what);
 
-// In a test case's own process (an isolated run): the run belongs to the parent process, so an
-// exit here ends this process alone, and Bazel's file is the parent's to remove.
+// In a worker process (an isolated run): the run belongs to the parent process, so an exit
+// here ends this process alone, and Bazel's file is the parent's to remove.
 VARNO_TEST_DECL void leave_run_to_parent();
 
 // Lives for the length of a top-level run. Installs the interrupt actions (where the signals are

@@ -1,5 +1,5 @@
-// The messages between a test case's own process and the run's process: encoding on the
-// sender's side, validating decoding on the receiver's.
+// The messages between a worker process and the run's process: encoding on the sender's
+// side, validating decoding on the receiver's.
 #ifndef VARNO_TEST_IMPL_CASE_PROTOCOL_IPP
 #define VARNO_TEST_IMPL_CASE_PROTOCOL_IPP
 

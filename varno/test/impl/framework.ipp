@@ -264,7 +264,7 @@ public:
             throw test_aborted();
     }
 
-    // The case's body runs in a process of its own, whose events are replayed here; whatever
+    // The case's body runs in a worker process, whose events are replayed here; whatever
     // happens to that process fails this case alone, so the run goes on.
     void visit_isolated(test_case const& tc)
     {
@@ -284,11 +284,11 @@ public:
             throw test_aborted();
     }
 
-    // In a case's own process: the body, as visit runs it serially.
+    // In a worker: the body, as visit runs it serially.
     static int run_case_body(test_case const& tc);
 
     // The replayed events of an isolated case. The log is left out of those that came from the
-    // case's process: what it made of them arrives as its formatter calls.
+    // case's worker: what it made of them arrives as its formatter calls.
     void assertion_result(bool passed, counter_t times) override
     {
         if (passed) {
@@ -728,7 +728,7 @@ void run(test_unit_id id, bool continue_test)
         ~isolated_run_end()
         {
             if (isolated)
-                impl.m_isolated.reset(); // ends every case's process still running
+                impl.m_isolated.reset(); // ends every worker still running
         }
     } const isolated_run{impl, runtime_config::isolate() && !impl.m_isolated};
     if (isolated_run.isolated) {

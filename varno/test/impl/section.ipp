@@ -318,8 +318,8 @@ void section_leave(std::size_t depth, bool unwinding) noexcept
 
 namespace ut_detail {
 
-// The sections of a test case run in a process of its own, while the run's process replays what
-// that process recorded (isolated_runner.ipp); null otherwise.
+// The sections of a test case run in a worker process, while the run's process replays what
+// that worker recorded (isolated_runner.ipp); null otherwise.
 std::vector<section_info> const* g_replayed_sections = nullptr;
 
 } // namespace ut_detail
