@@ -18,6 +18,8 @@ namespace case_protocol {
 namespace {
 
 std::size_t const HEADER_SIZE = 8;
+// The payload of case_end: level, elapsed time, standard output's and error's sizes.
+std::uint32_t const CASE_END_SIZE = 4 + 3 * 8;
 
 // A cursor over one message's payload: every read checks that the bytes are there.
 class payload_reader {
@@ -78,6 +80,14 @@ bool valid_error_code(std::uint32_t raw)
     default:
         return false;
     }
+}
+
+// A header no message of the protocol has: an unknown type, a payload beyond the limit, an end of
+// another size than its fields'.
+bool header_fault(std::uint32_t type, std::uint32_t length)
+{
+    return length > MAX_PAYLOAD || type < assertion_passed || type > checkpoint ||
+           (type == case_end && length != CASE_END_SIZE);
 }
 
 // Decodes one message's payload; false when it breaks the rules.
@@ -400,7 +410,7 @@ void writer::checkpoint(log_checkpoint_data const& cp)
 void writer::case_end(int error_level, unsigned long elapsed, std::uint64_t stdout_size,
                       std::uint64_t stderr_size)
 {
-    header(case_protocol::case_end, 28);
+    header(case_protocol::case_end, CASE_END_SIZE);
     u32(static_cast<std::uint32_t>(error_level));
     u64(elapsed);
     u64(stdout_size);
@@ -441,7 +451,7 @@ decode_result decode(char const* data, std::size_t size, receiver& to)
         std::uint32_t type = 0, length = 0;
         std::memcpy(&type, data + pos, 4);
         std::memcpy(&length, data + pos + 4, 4);
-        if (length > MAX_PAYLOAD || type < assertion_passed || type > checkpoint)
+        if (header_fault(type, length))
             return decode_result::malformed;
         if (size - pos - HEADER_SIZE < length)
             return decode_result::truncated;
@@ -462,8 +472,7 @@ case_frame frame_case(char const* data, std::size_t size)
         std::uint32_t type = 0, length = 0;
         std::memcpy(&type, data + pos, 4);
         std::memcpy(&length, data + pos + 4, 4);
-        if (length > MAX_PAYLOAD || type < assertion_passed || type > checkpoint ||
-            (type == case_end && length != 28)) {
+        if (header_fault(type, length)) {
             frame.status = decode_result::malformed;
             return frame;
         }

@@ -233,13 +233,7 @@ public:
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
 
-        // A fatal signal leaves the body by a jump that skips the destructors of its context
-        // frames: the stack of frames is put back as it was, so no later failure reads a dead one.
-        context_frame* const outer_context = ut_detail::g_innermost_context;
-        unit_test_monitor_t::error_level const run_result = unit_test_monitor.execute_and_translate(tc);
-        ut_detail::reset_context(outer_context);
-        // A jump out of a time-out or a fatal signal may have left this thread inside a report.
-        ut_detail::report_lock::drop_abandoned_scopes();
+        unit_test_monitor_t::error_level const run_result = execute_body(tc);
 
         unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(tc_timer->elapsed() * 1e6) : 0;
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
@@ -282,6 +276,19 @@ public:
         m_curr_test_case = bkup;
         if (interrupted)
             throw test_aborted();
+    }
+
+    // The body under the monitor, and what a jump out of it leaves put right.
+    static unit_test_monitor_t::error_level execute_body(test_case const& tc)
+    {
+        // A fatal signal leaves the body by a jump that skips the destructors of its context
+        // frames: the stack of frames is put back as it was, so no later failure reads a dead one.
+        context_frame* const outer_context = ut_detail::g_innermost_context;
+        unit_test_monitor_t::error_level const level = unit_test_monitor.execute_and_translate(tc);
+        ut_detail::reset_context(outer_context);
+        // A jump out of a time-out or a fatal signal may have left this thread inside a report.
+        ut_detail::report_lock::drop_abandoned_scopes();
+        return level;
     }
 
     // In a worker: the body, as visit runs it serially.
@@ -406,13 +413,7 @@ framework_impl& s_frk_impl()
 int framework_impl::run_case_body(test_case const& tc)
 {
     s_frk_impl().m_curr_test_case = tc.p_id;
-    // As after a serial case: a jump out of the body leaves neither dead context frames nor a
-    // report scope behind for the worker's next case.
-    context_frame* const outer_context = ut_detail::g_innermost_context;
-    int const level = unit_test_monitor.execute_and_translate(tc);
-    ut_detail::reset_context(outer_context);
-    ut_detail::report_lock::drop_abandoned_scopes();
-    return level;
+    return execute_body(tc);
 }
 
 // A terminal gets the same text with colours; a file, a pipe and the XML formats never do.

@@ -137,15 +137,6 @@ public:
             m_large.assign(data, size);
         }
     }
-    void take(std::string& from)
-    {
-        m_large.swap(from);
-        m_size = m_large.size();
-        if (m_size <= sizeof m_inline) {
-            std::memcpy(m_inline, m_large.data(), m_size);
-            std::string().swap(m_large);
-        }
-    }
     void release()
     {
         std::string().swap(m_large);
@@ -961,8 +952,8 @@ struct isolated_runner::impl {
     void worker_ended(std::size_t si, int status)
     {
         slot& s = m_slots[si];
-        drain(s);
-        take_cases(s);
+        // Whatever the worker left in its ring.
+        take_from_ring(s);
         close_fd(s.fd);
         close_fd(s.cmd_fd);
         s.pid = -1;
@@ -975,7 +966,7 @@ struct isolated_runner::impl {
             // worker that cannot even begin is not made again and again.
             if (s.malformed || running || s.ended == 0) {
                 s.queue.pop_front();
-                r.stream.take(s.stream);
+                r.stream.assign(s.stream.data(), s.stream.size());
                 r.complete = false;
                 r.done = true;
                 r.wait_status = status;
@@ -1020,13 +1011,9 @@ struct isolated_runner::impl {
             worker_ended(si, status);
     }
 
-    // After the worker ended: whatever is left in its channel, without waiting for a process the
-    // test body started that may hold the channel open still.
-    void drain(slot& s) { take_from_ring(s, false); }
-
     // Takes what the worker has appended to its ring and cuts the cases it ended; true if
     // anything came.
-    bool take_from_ring(slot& s, bool cut = true)
+    bool take_from_ring(slot& s)
     {
         message_ring& r = s.board->ring;
         std::uint64_t const written = __atomic_load_n(&r.written, __ATOMIC_ACQUIRE);
@@ -1049,8 +1036,7 @@ struct isolated_runner::impl {
         }
         s.taken = taken;
         __atomic_store_n(&r.taken, taken, __ATOMIC_RELEASE);
-        if (cut)
-            take_cases(s);
+        take_cases(s);
         if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
             s.runaway = true;
             if (s.pid > 0)
@@ -1149,7 +1135,7 @@ struct isolated_runner::impl {
             // The doorbell's bytes say only that there is something to take; its end, that the
             // worker ended.
             ssize_t n;
-            while ((n = ::read(m_slots[si].fd, m_buffer, sizeof m_buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            while ((n = ::read(m_slots[si].fd, m_doorbell_bytes, sizeof m_doorbell_bytes)) > 0 || (n < 0 && errno == EINTR)) {
             }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
                 reap(si, true);
@@ -1480,7 +1466,7 @@ struct isolated_runner::impl {
     std::vector<std::size_t> m_chunk;
     std::vector<test_unit_id> m_ids;
     std::string m_command;
-    char m_buffer[65536];
+    char m_doorbell_bytes[512];
 };
 
 isolated_runner::isolated_runner(unsigned int jobs, bool one_case_per_process, body_runner run_body,
