@@ -1,5 +1,6 @@
 // Fuzz target of the runtime parameters: an argument vector and an environment built from the
-// input go through runtime_config::init, which must only ever throw bad_lexical_cast, compact
+// input go through runtime_config::init, which may reject its input only in the documented ways
+// (bad_lexical_cast for a value of the wrong type, std::logic_error for a malformed shard), compact
 // argv correctly (what is left keeps its order and ends with a null entry), and leave every
 // getter with a value of its range.
 //
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,15 @@ char const* const s_variables[] = {"VARNO_TEST_RESULT_CODE",
                                    "VARNO_TEST_REPORT_FORMAT",
                                    "VARNO_TEST_LOG_FORMAT",
                                    "VARNO_TEST_OUTPUT_FORMAT",
-                                   "VARNO_TEST_DETECT_MEMORY_LEAK"};
+                                   "VARNO_TEST_DETECT_MEMORY_LEAK",
+                                   "VARNO_TEST_COLOR_OUTPUT",
+                                   "VARNO_TEST_SHOW_SLOWEST",
+                                   "VARNO_TEST_SHARD",
+                                   "VARNO_TEST_RUN_SECTION",
+                                   "VARNO_TEST_ISOLATE",
+                                   "VARNO_TEST_JOBS",
+                                   "TEST_TOTAL_SHARDS",
+                                   "TEST_SHARD_INDEX"};
 constexpr std::size_t s_variable_count = sizeof s_variables / sizeof s_variables[0];
 
 [[noreturn]] void fail(char const* why)
@@ -91,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     try {
         rc::init(&argc, argv.data());
     } catch (varno::bad_lexical_cast const&) {
+        converted = false;
+    } catch (std::logic_error const&) {
+        // A shard not written I/N with 0 <= I < N; anything else thrown is a fault and crashes.
         converted = false;
     }
 

@@ -23,7 +23,9 @@ public:
 namespace unit_test {
 namespace runtime_config {
 
-// Reads every parameter; removes the recognised arguments from argv and lowers *argc.
+// Reads every parameter; removes the recognised arguments from argv and lowers *argc. Throws
+// bad_lexical_cast for a value that does not convert to its type and std::logic_error for a shard
+// not written I/N with 0 <= I < N.
 VARNO_TEST_DECL void init(int* argc, char** argv);
 
 VARNO_TEST_DECL unit_test::log_level log_level();
