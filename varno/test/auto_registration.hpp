@@ -149,12 +149,18 @@ namespace {
 #define VARNO_AUTO_TU_KEY (&::varno::unit_test::ut_detail::s_auto_tu_key)
 
 // A test case whose body follows the macro: VARNO_AUTO_TEST_CASE(name) { ... }
-#define VARNO_AUTO_TEST_CASE(test_name)                                                                      \
-    static void test_name();                                                                                 \
-    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, test_name)(       \
-        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, #test_name, &test_name,  \
+#define VARNO_AUTO_TEST_CASE(test_name) VARNO_TEST_NAMED_(#test_name, test_name)
+
+// A test case named by free text, its body following the macro: VARNO_TEST("splits on blanks") { ... }
+// The name is a string literal; the function behind it is named after the line. A name is
+// refused when the tree is built if it holds a character of the selection syntax.
+#define VARNO_TEST(name) VARNO_TEST_NAMED_(name, VARNO_AUTO_JOIN(varno_test_at_line_, __LINE__))
+#define VARNO_TEST_NAMED_(name, function)                                                                    \
+    static void function();                                                                                  \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, function)(        \
+        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, "" name, &function,      \
         __FILE__, __LINE__);                                                                                 \
-    static void test_name()
+    static void function()
 
 // Members of the class derived from a fixture that call its setup() and teardown() when it has
 // them, public or protected (a member of the derived class may call either).
@@ -173,17 +179,22 @@ namespace {
 // A test case run on a fresh Fixture, whose accessible members the body uses directly; the
 // fixture's setup() and teardown(), when it has them, run before and after the body:
 // VARNO_FIXTURE_TEST_CASE(name, Fixture) { ... }
-#define VARNO_FIXTURE_TEST_CASE(test_name, fixture)                                                          \
+#define VARNO_FIXTURE_TEST_CASE(test_name, fixture) VARNO_FIXTURE_TEST_NAMED_(#test_name, fixture, test_name)
+
+// The same with a free-text name: VARNO_FIXTURE_TEST("starts empty", Fixture) { ... }
+#define VARNO_FIXTURE_TEST(name, fixture)                                                                    \
+    VARNO_FIXTURE_TEST_NAMED_(name, fixture, VARNO_AUTO_JOIN(varno_fixture_test_at_line_, __LINE__))
+#define VARNO_FIXTURE_TEST_NAMED_(name, fixture, case_class)                                                 \
     namespace {                                                                                              \
-    struct test_name : public fixture {                                                                      \
+    struct case_class : public fixture {                                                                     \
         void test_method();                                                                                  \
         VARNO_FIXTURE_HOOKS_()                                                                               \
     };                                                                                                       \
     }                                                                                                        \
-    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, test_name)(       \
-        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, #test_name,              \
-        &::varno::unit_test::ut_detail::run_fixture_test_case<test_name>, __FILE__, __LINE__);               \
-    void test_name::test_method()
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_case_, case_class)(      \
+        &::varno::unit_test::ut_detail::auto_register_test_case, VARNO_AUTO_TU_KEY, "" name,                 \
+        &::varno::unit_test::ut_detail::run_fixture_test_case<case_class>, __FILE__, __LINE__);              \
+    void case_class::test_method()
 
 // A test suite holding every unit declared up to the matching VARNO_AUTO_TEST_SUITE_END(). Suites
 // nest; opening a suite again (further down, or in another file) adds to the same suite.

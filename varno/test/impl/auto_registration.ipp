@@ -150,6 +150,24 @@ bool is_valid_label(char const* label)
     return true;
 }
 
+// A test case's name must survive the selection syntax (a path's '/', a list's ',', a wildcard's
+// '*', a label's '@', an exclusion's '!'), the listing (one unit a line, blanks for depth) and the
+// lists of test names that CMake keeps (';') unchanged; names written as sentences are the ones
+// that can break them.
+void check_test_case_name(auto_record const& record)
+{
+    std::size_t const size = std::strlen(record.name);
+    bool valid = size != 0 && record.name[0] != ' ' && record.name[size - 1] != ' ';
+    for (std::size_t i = 0; valid && i < size; ++i) {
+        unsigned char const c = static_cast<unsigned char>(record.name[i]);
+        valid = c >= 0x20 && c != 0x7F && std::strchr("/,*@!;", c) == nullptr;
+    }
+    if (!valid)
+        throw std::logic_error(location(record.file, record.line) + "\"" + record.name +
+                               "\" cannot name a test case: a name is not empty, holds none of / , * @ ! ; nor a "
+                               "control character, and neither begins nor ends with a blank");
+}
+
 void add_labels(auto_node& unit, auto_record const& record)
 {
     for (std::size_t i = 0; i < record.number; ++i) {
@@ -256,6 +274,7 @@ void replay(auto_translation_unit const& unit, auto_node& master)
             scopes.pop_back();
             break;
         case record_kind::test_case: {
+            check_test_case_name(record);
             if (auto_node const* existing = scope.suite->find(record.name))
                 reject_name_in_use(scope, *existing, record, false);
             auto_node& test_case = scope.suite->add(new_node(false, record));

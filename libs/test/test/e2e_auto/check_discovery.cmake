@@ -19,9 +19,8 @@ _varno_discover_tests()
 
 file(READ "${WORK}/tests.cmake" actual)
 
-# Each test's selection must select its one test case and nothing else.
-string(REGEX MATCHALL "--run_test=[^]]*" selections "${actual}")
-foreach(argument IN LISTS selections)
+# A selection selects exactly one test case of the program.
+function(_check_selects_one_case argument)
     execute_process(COMMAND "${PROGRAM}" --list_content "${argument}" OUTPUT_VARIABLE listing RESULT_VARIABLE result)
     string(REGEX REPLACE " @[^\n]*" "" names "${listing}")
     string(REGEX MATCHALL "[^\n]*[^/\n]\n" cases "${names}")
@@ -29,7 +28,8 @@ foreach(argument IN LISTS selections)
     if(NOT result EQUAL 0 OR NOT count EQUAL 1)
         message(FATAL_ERROR "${argument} selects ${count} test cases (exit code ${result}):\n${listing}")
     endif()
-endforeach()
+endfunction()
+
 # CTest itself must read the file, labels included: one line per test, with its labels.
 file(WRITE "${WORK}/CTestTestfile.cmake" "include([[${WORK}/tests.cmake]])\n")
 execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --show-only=json-v1 WORKING_DIRECTORY "${WORK}"
@@ -53,6 +53,15 @@ if(test_count GREATER 0)
             endif()
         endforeach()
         string(APPEND read_back "# CTest reads: ${name} LABELS ${labels}\n")
+        # Each test's selection, as CTest passes it, must select its one test case and nothing else.
+        string(JSON argument_count LENGTH "${json}" tests ${i} command)
+        math(EXPR last_argument "${argument_count} - 1")
+        foreach(a RANGE 1 ${last_argument})
+            string(JSON argument GET "${json}" tests ${i} command ${a})
+            if(argument MATCHES "^--run_test=")
+                _check_selects_one_case("${argument}")
+            endif()
+        endforeach()
     endforeach()
 endif()
 string(APPEND actual "${read_back}")
