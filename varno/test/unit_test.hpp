@@ -1,5 +1,5 @@
 // The one header a test program includes: the test tree, the framework, the assertion macros,
-// the output test stream, the runtime parameters and auto-registration.
+// the output test stream, the runtime parameters, auto-registration, sections and scenarios.
 #ifndef VARNO_TEST_UNIT_TEST_HPP
 #define VARNO_TEST_UNIT_TEST_HPP
 
@@ -8,6 +8,7 @@
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/output_test_stream.hpp>
+#include <varno/test/scenario.hpp>
 #include <varno/test/section.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
