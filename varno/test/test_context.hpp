@@ -35,14 +35,6 @@
 #include <ostream>
 #include <type_traits>
 
-// A thread-local slot without a guard on each access: the frame stack needs none, since a null
-// pointer is its whole initial state.
-#if defined(__GNUC__)
-#define VARNO_TEST_THREAD_LOCAL __thread
-#else
-#define VARNO_TEST_THREAD_LOCAL thread_local
-#endif
-
 namespace varno {
 namespace unit_test {
 

@@ -11,6 +11,15 @@
 #define VARNO_TEST_DECL
 #endif
 
+// A thread-local slot without a guard on each access, for state whose whole initial value is zero
+// (the context frame stack, the case thread's own pass count): an extern C++ thread_local would
+// call an initialisation wrapper on every use.
+#if defined(__GNUC__)
+#define VARNO_TEST_THREAD_LOCAL __thread
+#else
+#define VARNO_TEST_THREAD_LOCAL thread_local
+#endif
+
 #include <varno/test/detail/version.hpp>
 
 #endif

@@ -1,6 +1,9 @@
 // The fast path of a passing assertion: when nothing but counting can come of a pass, the
-// assertion macros add one to the running test case's counter and do nothing else. The count is
-// one atomic increment, so passes made on any thread while the case runs are all counted.
+// assertion macros add one to the running test case's count and do nothing else. The thread that
+// runs the case counts in a slot of its own with an ordinary increment; any other thread of the
+// case adds to the case's record with an atomic increment. The slot is added to the record when
+// the case's counter changes and whenever the record is read, so passes made on any thread while
+// the case runs are all counted, and the common case pays no locked instruction.
 #ifndef VARNO_TEST_DETAIL_FAST_PASS_HPP
 #define VARNO_TEST_DETAIL_FAST_PASS_HPP
 
@@ -10,6 +13,16 @@
 namespace varno {
 namespace unit_test {
 namespace ut_detail {
+
+// What the thread that set the running case's counter has counted by itself: `counter` is the
+// record it counts for, `passes` the passes not yet added to it. Only that thread reads or writes
+// its own slot, so no count in it is ever shared.
+struct own_pass_slot {
+    counter_t* counter;
+    counter_t passes;
+};
+
+VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes;
 
 // `counter` points at the passed-assertion counter of the running test case's results record
 // (set by the results collector when the case starts, cleared when it finishes or is aborted).
@@ -40,10 +53,24 @@ struct VARNO_TEST_DECL fast_pass_state {
         blockers &= ~unsigned(b);
         publish();
     }
+    // Called by the thread that runs the case: it becomes the thread that counts in its own slot.
     void set_counter(counter_t* c)
     {
+        settle_own_passes();
         counter = c;
+        g_own_passes.counter = c;
         publish();
+    }
+
+    // Adds what the calling thread counted by itself to its record; a reader of the record calls it
+    // first. A thread other than the case's has nothing there.
+    static void settle_own_passes()
+    {
+        own_pass_slot& own = g_own_passes;
+        if (own.passes != 0) {
+            __atomic_fetch_add(own.counter, own.passes, __ATOMIC_RELAXED);
+            own.passes = 0;
+        }
     }
 
 private:
@@ -53,8 +80,9 @@ private:
 VARNO_TEST_DECL extern fast_pass_state g_fast_pass;
 
 // Counts a pass the cheap way when allowed; false means the caller must take the full path.
-// The counter is only ever changed by atomic increments while a case runs (the collector's full
-// path does the same), so threads of the case may pass checks at the same time.
+// The record itself is only ever changed by atomic increments while a case runs (the collector's
+// full path does the same), so threads of the case may pass checks at the same time; the case's
+// own thread counts in its slot instead, which no other thread touches.
 inline bool fast_pass(bool passed)
 {
     // Marked unlikely, so that the compiler lays the caller's full path out of the way and keeps
@@ -64,7 +92,11 @@ inline bool fast_pass(bool passed)
     counter_t* const counter = __atomic_load_n(&g_fast_pass.pass_counter, __ATOMIC_RELAXED);
     if (__builtin_expect(counter == nullptr, 0))
         return false;
-    __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
+    own_pass_slot& own = g_own_passes;
+    if (__builtin_expect(own.counter == counter, 1))
+        ++own.passes;
+    else
+        __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
     return true;
 }
 

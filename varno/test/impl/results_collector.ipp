@@ -263,6 +263,8 @@ void results_collector_t::section_path_finished(test_unit const& tc, bool failed
 // a case look up the record their case already has), and records are read after their unit.
 test_results const& results_collector_t::results(test_unit_id id) const
 {
+    // The passes the case's own thread counted by itself belong in the record before it is read.
+    ut_detail::fast_pass_state::settle_own_passes();
     return s_rc_impl().m_results_store[id];
 }
 

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -284,6 +285,31 @@ TEST_F(ResultsCollectorTest, WithOnlyTheLibrarysObserversPassesTakeTheFastPath)
     EXPECT_EQ(fast, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(record_of(tc), "assertions 4/0 expected 0 cases 0/0/0 code 0 passed");
     EXPECT_EQ(vut::ut_detail::g_fast_pass.counter, nullptr) << "cleared when the case finished";
+}
+
+// The case's own thread counts its passes in a slot of its own; another thread of the case adds
+// to the record directly. The record holds both, whether read while the case runs or after.
+TEST_F(ResultsCollectorTest, PassesOfTheCasesThreadAndOfAnotherThreadAllReachTheRecord)
+{
+    fw::register_observer(vut::unit_test_log);
+    std::string while_running;
+    vut::test_case* tc = nullptr;
+    tc = make_case("t", 0, 0, [&] {
+        for (int i = 0; i < 5; ++i)
+            passing_check();
+        std::thread other([] {
+            for (int i = 0; i < 7; ++i)
+                passing_check();
+        });
+        other.join();
+        while_running = record_of(tc);
+        passing_check();
+    });
+    fw::run(tc);
+
+    EXPECT_EQ(while_running, "assertions 12/0 expected 0 cases 0/0/0 code 0 passed");
+    EXPECT_EQ(record_of(tc), "assertions 14/0 expected 0 cases 0/0/0 code 0 passed")
+        << "and the collector's own check of the expected failures";
 }
 
 TEST_F(ResultsCollectorTest, AUserObserverStillHearsEveryPass)
