@@ -91,7 +91,9 @@ public:
     // For an entry of a failure (a warning, an error or a fatal error): called after its last
     // value and before log_entry_finish, once per open context scope, outermost first, then once
     // for the last checkpoint if there is one. The default shows nothing, so a formatter written
-    // without it writes what it always did.
+    // without it writes what it always did. The human-readable and XML logs show the checkpoint
+    // with a caught error only (log_exception) and pass over it here; the JUnit and HTML outputs
+    // keep it with the failure.
     virtual void log_entry_context(std::ostream& output, log_context_data const& context);
     virtual void log_entry_finish(std::ostream& output) = 0;
 

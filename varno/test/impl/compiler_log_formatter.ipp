@@ -155,13 +155,15 @@ void compiler_log_formatter::log_entry_value(std::ostream& output, const_string 
     output << value;
 }
 
-// Each on a line of its own after the failure, located like the failure itself.
+// Each on a line of its own after the failure, located like the failure itself. The last
+// checkpoint is shown with a caught error only (log_exception), never with a failed check.
 void compiler_log_formatter::log_entry_context(std::ostream& output, log_context_data const& context)
 {
+    if (context.m_kind == log_context_data::CHECKPOINT)
+        return;
     output << '\n';
     print_prefix(output, context.m_file, context.m_line);
-    output << (context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ")
-           << context.m_message;
+    output << "context: " << context.m_message;
 }
 
 void compiler_log_formatter::log_entry_finish(std::ostream& output)

@@ -25,12 +25,11 @@ namespace {
 // Element names of the entry types, indexed by the type.
 char const* const s_entry_tags[] = {"Info", "Message", "Warning", "Error", "FatalError"};
 
-// A line of context as a child element of the entry or caught error it belongs to.
+// A context scope as a child element of the entry or caught error it belongs to.
 void print_context(std::ostream& ostr, log_context_data const& context)
 {
-    const_string const tag = context.m_kind == log_context_data::CHECKPOINT ? "LastCheckpoint" : "Context";
-    ostr << '<' << tag << " file" << attr_value() << context.m_file << " line" << attr_value()
-         << context.m_line << '>' << pcdata() << context.m_message << "</" << tag << '>';
+    ostr << "<Context file" << attr_value() << context.m_file << " line" << attr_value() << context.m_line
+         << '>' << pcdata() << context.m_message << "</Context>";
 }
 
 } // namespace
@@ -116,10 +115,12 @@ void xml_log_formatter::log_entry_value(std::ostream& ostr, const_string value)
     ostr << pcdata() << value;
 }
 
-// Child elements of the entry's element; an entry without an element gets none.
+// Child elements of the entry's element; an entry without an element gets none. The last
+// checkpoint belongs to a caught error alone: a failed check's element holds its text and the
+// context scopes only.
 void xml_log_formatter::log_entry_context(std::ostream& ostr, log_context_data const& context)
 {
-    if (m_curr_tag.is_empty())
+    if (m_curr_tag.is_empty() || context.m_kind == log_context_data::CHECKPOINT)
         return;
     print_context(ostr, context);
 }

@@ -452,6 +452,22 @@ TEST_F(macros_test, CheckpointIsReportedWithACaughtError)
     EXPECT_EQ(output(), "unknown location(0): fatal error in \"t\": boom\n@ last checkpoint: step 2\n");
 }
 
+// A failed check after a checkpoint shows its own line only; the checkpoint waits for a caught error.
+TEST_F(macros_test, CheckpointIsNotReportedWithAFailedCheck)
+{
+    unit_test_log.set_threshold_level(log_warnings);
+    varno_test_support::run_in_test_case("t", [] {
+        VARNO_CHECKPOINT("parsed");
+        VARNO_CHECK_EQUAL(one, two);
+        VARNO_WARN(false);
+        unit_test_log.exception_caught(
+            varno::execution_exception(varno::execution_exception::cpp_exception_error, "boom"));
+    });
+    EXPECT_EQ(output(), "@ error in \"t\": check one == two failed [1 != 2]\n"
+                        "@ warning in \"t\": condition false is not satisfied\n"
+                        "unknown location(0): fatal error in \"t\": boom\n@ last checkpoint: parsed\n");
+}
+
 // ---- The decomposed checks, the relations, FALSE and the exception checks that carry on
 
 // A type whose text comes from its own operator<<, and one that has no text at all.

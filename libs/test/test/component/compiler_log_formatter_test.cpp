@@ -133,7 +133,7 @@ std::vector<line_case> const line_cases = {
     {"run of one test case", [](formatter& f, std::ostream& out) { f.log_start(out, 1); },
      "Running 1 test case...\n"},
     {"run finish writes nothing", [](formatter& f, std::ostream& out) { f.log_finish(out); }, ""},
-    {"context of a failure: a located line per scope, then the checkpoint",
+    {"context of a failure: a located line per scope; the checkpoint only with a caught error",
      [](formatter& f, std::ostream& out) {
          f.log_entry_start(out, entry_at("t.cpp", 9, log_all_errors),
                            unit_test_log_formatter::VARNO_UTL_ET_ERROR);
@@ -143,8 +143,7 @@ std::vector<line_case> const line_cases = {
          f.log_entry_finish(out);
      },
      "t.cpp(9): error in \"t1\": check x failed\n"
-     "s.cpp(3): context: row 2\n"
-     "c.cpp(4): last checkpoint: parsed\n"},
+     "s.cpp(3): context: row 2\n"},
 };
 
 class CompilerLogFormatterLine : public ::testing::TestWithParam<line_case> {};

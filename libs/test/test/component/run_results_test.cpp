@@ -24,7 +24,8 @@ struct recorded_case {
     std::string path; // suite path and name
     case_record::status_type status;
     std::string skip_reason;
-    std::vector<std::string> failures; // "file(line): message" or "error: message | context"
+    // "file(line): message", "file(line): message | context" or "error: message | context"
+    std::vector<std::string> failures;
     std::string first;
 };
 
@@ -37,7 +38,8 @@ public:
         for (failure_record const& f : r.failures)
             c.failures.push_back(f.kind == failure_record::error
                                      ? "error: " + f.message + " | " + f.context
-                                     : f.file + "(" + std::to_string(f.line) + "): " + f.message);
+                                     : f.file + "(" + std::to_string(f.line) + "): " + f.message +
+                                           (f.context.empty() ? "" : " | " + f.context));
         if (failure_record const* first = r.first_failure())
             c.first = first->message;
         cases.push_back(c);
@@ -63,6 +65,12 @@ void fails_then_throws()
     VARNO_CHECK_MESSAGE(false, "before");
     VARNO_CHECKPOINT("here");
     throw std::runtime_error("boom");
+}
+
+void checkpoint_then_fails()
+{
+    VARNO_CHECKPOINT("parsed");
+    VARNO_CHECK_MESSAGE(false, "after");
 }
 
 class RunResults : public ::testing::Test {
@@ -139,6 +147,23 @@ TEST_F(RunResults, EveryCaseOnceWithItsStatusPathAndFailures)
     EXPECT_EQ(s.failures, 1u);
     EXPECT_EQ(s.errors, 1u);
     EXPECT_EQ(s.skipped, 2u);
+}
+
+// The log shows the last checkpoint with a caught error only; the JUnit file and the HTML page,
+// fed by this model, keep it with a failed check as well.
+TEST_F(RunResults, FailedCheckKeepsTheLastCheckpoint)
+{
+    varno_test_support::captured_log quiet(log_nothing);
+    test_suite* master = new test_suite("m");
+    master->add(new test_case("checkpoint_then_fails", &checkpoint_then_fails));
+    framework::run(master);
+
+    std::vector<recorded_case> const& c = m_listener.cases;
+    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c[0].failures.size(), 1u);
+    EXPECT_NE(c[0].failures[0].find("): after"), std::string::npos) << c[0].failures[0];
+    EXPECT_NE(c[0].failures[0].find("| last checkpoint: "), std::string::npos) << c[0].failures[0];
+    EXPECT_NE(c[0].failures[0].find("): parsed"), std::string::npos) << c[0].failures[0];
 }
 
 } // namespace

@@ -177,7 +177,7 @@ std::vector<output_case> const output_cases = {
      },
      "<TestCase name=\"bell[0x07]\" skipped=\"yes\"/>"
      "<Error file=\"t.cpp\" line=\"1\">bad [0xFF] utf-8 [0xC3] and ESC[0x1B], kept: \xc3\xa9 \x7f\r</Error>"},
-    {"context of a failure: escaped child elements, scope then checkpoint",
+    {"context of a failure: escaped scope elements; the checkpoint only with a caught error",
      [](formatter& f, std::ostream& out) {
          f.log_entry_start(out, entry_at("t.cpp", 9, log_all_errors), types::VARNO_UTL_ET_ERROR);
          f.log_entry_value(out, "check x failed");
@@ -186,8 +186,7 @@ std::vector<output_case> const output_cases = {
          f.log_entry_finish(out);
      },
      "<Error file=\"t.cpp\" line=\"9\">check x failed"
-     "<Context file=\"&lt;s&gt;.cpp\" line=\"3\">row &quot;a&amp;b&quot;</Context>"
-     "<LastCheckpoint file=\"c.cpp\" line=\"4\">&lt;cp&gt;</LastCheckpoint></Error>"},
+     "<Context file=\"&lt;s&gt;.cpp\" line=\"3\">row &quot;a&amp;b&quot;</Context></Error>"},
     {"context of an entry without an element is not written",
      [](formatter& f, std::ostream& out) {
          f.log_entry_start(out, entry_at("t.cpp", 1, log_all_errors), types::log_entry_types(7));

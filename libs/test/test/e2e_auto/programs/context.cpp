@@ -60,7 +60,7 @@ VARNO_AUTO_TEST_CASE(every_level)
     VARNO_REQUIRE(1 == 2);
 }
 
-// A checkpoint is shown with a failed check as well, after the scopes.
+// A failed check shows its scopes, not the last checkpoint: that goes with a caught error only.
 VARNO_AUTO_TEST_CASE(checkpoint_on_failure)
 {
     VARNO_CHECKPOINT("before the parse");
