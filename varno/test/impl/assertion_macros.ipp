@@ -106,8 +106,12 @@ void rethrow_framework_exception()
         throw;
     } catch (unit_test::test_aborted const&) {
         throw;
+#if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {
+        // libstdc++ unwinds a cancelled thread with this exception (only it declares the type):
+        // swallowing it would end the process.
         throw;
+#endif
     } catch (...) {
     }
 }
