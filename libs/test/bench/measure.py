@@ -34,6 +34,8 @@ TITLES = {"varno": "Varno.Test", "gtest": "GoogleTest", "catch2": "Catch2", "doc
 PASSING_CHECKS = 200_000
 FAILING_CHECKS = 2_000
 CASES = 10_000
+# Passing checks timed on the wall clock: enough that the checks, not the start-up, take the time.
+WALL_CHECKS = 10_000_000
 
 
 def read_paths(build_dir):
@@ -99,6 +101,9 @@ def instruction_figures(bin_dir, callgrind, jobs):
             counts[futures[future]] = future.result()
 
     figures = {}
+    # The whole run of a program that does no check: what a user waits for before the first case.
+    for fw in FRAMEWORKS + ("plain",):
+        figures[("startup_instr", fw)] = counts[("passing_int_equal", fw, 0)]
     for (row, fw, reps), value in counts.items():
         if row == "test_case":
             if reps == CASES:
@@ -139,6 +144,49 @@ def wall_figures(bin_dir, args, work_dir):
     commands = {fw: shlex.quote(str(bin_dir / ("cases10k_%s" % fw))) for fw in FRAMEWORKS}
     medians = hyperfine_medians(commands, args.rounds, args.run_runs, 2, work_dir)
     return {("wall", fw): value * 1000.0 for fw, value in medians.items()}
+
+
+def check_wall_figures(bin_dir, args, work_dir):
+    """Wall time of WALL_CHECKS passing checks of each kind, and of a run with none (start-up)."""
+    figures = {}
+    for row, workload in (("wall_int_equal", "passing_int_equal"), ("wall_bool", "passing_bool"),
+                          ("startup_wall", "passing_int_equal")):
+        reps = 0 if row == "startup_wall" else WALL_CHECKS
+        commands = {fw: "env BENCH_WORKLOAD=%s BENCH_N=%d %s" % (workload, reps,
+                                                               shlex.quote(str(bin_dir / ("checks_%s" % fw))))
+                    for fw in FRAMEWORKS + ("plain",)}
+        medians = hyperfine_medians(commands, args.rounds, args.run_runs, 2, work_dir)
+        for fw, value in medians.items():
+            figures[(row, fw)] = value * 1000.0
+    return figures
+
+
+def cycle_figures(bin_dir):
+    """Cycles per passing check from perf stat, where the machine lets perf count cycles; an
+    empty result where it does not (as under many hypervisors)."""
+    probe = subprocess.run(["perf", "stat", "-x,", "-e", "cycles", "true"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
+    if probe.returncode != 0 or "<not supported>" in probe.stderr or "<not counted>" in probe.stderr:
+        print("perf stat cannot count cycles on this machine: the cycles row is left out", file=sys.stderr)
+        return {}
+
+    def cycles(program, workload, reps):
+        env = dict(os.environ, BENCH_WORKLOAD=workload, BENCH_N=str(reps))
+        done = subprocess.run(["perf", "stat", "-x,", "-e", "cycles:u", str(program)], env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, check=False)
+        for line in done.stderr.splitlines():
+            fields = line.split(",")
+            if len(fields) > 2 and fields[2].startswith("cycles") and fields[0].isdigit():
+                return int(fields[0])
+        raise RuntimeError("perf stat gave no cycle count for %s" % program)
+
+    figures = {}
+    for row, workload in (("cycles_int_equal", "passing_int_equal"), ("cycles_bool", "passing_bool")):
+        for fw in FRAMEWORKS + ("plain",):
+            program = bin_dir / ("checks_%s" % fw)
+            figures[(row, fw)] = (cycles(program, workload, WALL_CHECKS) - cycles(program, workload, 0)) / WALL_CHECKS
+    return figures
 
 
 def compile_figures(paths, args, work_dir):
@@ -189,7 +237,19 @@ ROWS = [
      ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
     ("failing_int_equal", "failing equality check, output to /dev/null", "instr",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
+    ("cycles_int_equal", "cycles per passing integer equality check (perf stat)", "cycles",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("cycles_bool", "cycles per passing boolean check (perf stat)", "cycles",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("wall_int_equal", "wall time of 10,000,000 passing integer equality checks", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("wall_bool", "wall time of 10,000,000 passing boolean checks", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
     ("wall", "wall time of 10,000 such test cases", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("startup_instr", "empty run of a test program (start-up), instructions", "instr",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("startup_wall", "empty run of a test program (start-up), wall", "ms",
      ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
     ("compile_O0", "compile a file of 100 cases × 10 checks, -O0", "s",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
@@ -210,7 +270,9 @@ def show(value, unit):
     if unit == "instr":
         return "{:,}".format(round(value))
     if unit == "ms":
-        return "%.0f ms" % value
+        return "%.1f ms" % value if value < 100 else "%.0f ms" % value
+    if unit == "cycles":
+        return "%.1f" % value
     return "%.2f s" % value
 
 
@@ -250,6 +312,9 @@ def main():
         work_dir = pathlib.Path(work)
         print("timing 10,000 test cases with hyperfine ...", file=sys.stderr)
         figures.update(wall_figures(bin_dir, args, work_dir))
+        print("timing 10,000,000 passing checks and the start-up with hyperfine ...", file=sys.stderr)
+        figures.update(check_wall_figures(bin_dir, args, work_dir))
+        figures.update(cycle_figures(bin_dir))
         if not args.skip_compile:
             print("timing compiles with hyperfine ...", file=sys.stderr)
             figures.update(compile_figures(paths, args, work_dir))
