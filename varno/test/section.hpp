@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace varno {
@@ -23,6 +24,9 @@ struct section_info {
     const_string path;
     const_string file;
     std::size_t line;
+    // A value of VARNO_GENERATE (varno/test/generators.hpp) rather than a section: the name is
+    // the value as the log shows it.
+    bool generated = false;
 };
 
 // The sections of the test case's run in progress, as far as the run has got: the innermost
@@ -50,6 +54,12 @@ VARNO_TEST_DECL extern std::vector<section_info> const* g_replayed_sections;
 // body; when it does, `depth` receives its depth, which the scope hands back when it is left.
 VARNO_TEST_DECL bool section_enter(const_string name, char const* file, std::size_t line, std::size_t& depth);
 VARNO_TEST_DECL void section_leave(std::size_t depth, bool unwinding) noexcept;
+// Called by VARNO_GENERATE at (file, line): which of the generator's `count` values this run of
+// the body takes. The values are steps of the section paths, named by `name_of(generator, i)`;
+// the one taken stays open, as a section, until the section or body around it ends.
+using generated_value_namer = std::string (*)(void const* generator, std::size_t index);
+VARNO_TEST_DECL std::size_t generated_value_enter(char const* file, std::size_t line, std::size_t count,
+                                                  generated_value_namer name_of, void const* generator);
 // Writes `section "name"` for the section at the depth `state` points to.
 VARNO_TEST_DECL void write_section_context(std::ostream& output, void const* state);
 

@@ -200,9 +200,11 @@ bool dispatch(std::uint32_t type, payload_reader in, receiver& to)
         for (std::uint32_t i = 0; i < count; ++i) {
             section_info s{const_string(), const_string(), const_string(), 0};
             std::uint64_t line = 0;
-            if (!in.str(s.name) || !in.str(s.path) || !in.str(s.file) || !in.u64(line))
+            std::uint32_t generated = 0;
+            if (!in.str(s.name) || !in.str(s.path) || !in.str(s.file) || !in.u64(line) || !in.u32(generated))
                 return false;
             s.line = static_cast<std::size_t>(line);
+            s.generated = generated != 0;
             list.push_back(s);
         }
         if (!in.at_end())
@@ -378,7 +380,7 @@ void writer::current_sections()
     std::size_t payload = 4;
     for (std::size_t level = 0; level < depth; ++level) {
         section_info const s = current_section(level);
-        payload += 12 + s.name.size() + s.path.size() + s.file.size() + 8;
+        payload += 12 + s.name.size() + s.path.size() + s.file.size() + 8 + 4;
     }
     header(case_protocol::sections, payload);
     u32(static_cast<std::uint32_t>(depth));
@@ -388,6 +390,7 @@ void writer::current_sections()
         str(s.path);
         str(s.file);
         u64(s.line);
+        u32(s.generated ? 1 : 0);
     }
 }
 

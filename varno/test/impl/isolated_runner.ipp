@@ -672,7 +672,7 @@ public:
                                        std::string(s.path.begin(), s.path.size()),
                                        std::string(s.file.begin(), s.file.size())});
             auto const& t = m_section_texts.back();
-            m_sections.push_back(section_info{t[0], t[1], t[2], s.line});
+            m_sections.push_back(section_info{t[0], t[1], t[2], s.line, s.generated});
         }
         g_replayed_sections = &m_sections;
     }

@@ -4,6 +4,7 @@
 #define VARNO_TEST_IMPL_SECTION_IPP
 
 #include <varno/test/section.hpp>
+#include <varno/test/execution_monitor.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
@@ -16,6 +17,8 @@
 #include <varno/test/utils/wrap_stringstream.hpp>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,43 @@ bool same_name(std::string const& stored, const_string text)
 
 } // namespace
 
+// The context line of an open generated value, "generated value 3", shown with every failure
+// while the value is open. The frame is not a scope of the body's code: it opens when a run takes
+// the value and closes when the section around the generator ends, in the frames' order, or
+// later when a fault or an exception already closed the frames it was opened in.
+class generated_context {
+public:
+    generated_context(std::string const& value, char const* file, std::size_t line)
+        : m_text("generated value " + value), m_file(file), m_line(line), m_open(nullptr)
+    {
+    }
+    generated_context(generated_context const&) = delete;
+    generated_context& operator=(generated_context const&) = delete;
+
+    void open() { m_open = ::new (static_cast<void*>(m_storage)) context_frame(&write_text, &m_text, m_file, m_line); }
+
+    // The frame's destructor is not run: it would restore the stack even when frames opened
+    // around this one have closed already. Nothing else of it needs ending.
+    void close()
+    {
+        if (m_open != nullptr && context_frame::innermost() == m_open)
+            reset_context(const_cast<context_frame*>(m_open->outer()));
+        m_open = nullptr;
+    }
+
+private:
+    static void write_text(std::ostream& output, void const* state)
+    {
+        output << *static_cast<std::string const*>(state);
+    }
+
+    std::string m_text;
+    char const* m_file;
+    std::size_t m_line;
+    context_frame* m_open;
+    alignas(context_frame) unsigned char m_storage[sizeof(context_frame)];
+};
+
 // The sections of one test case as found so far, and where the run in progress is among them.
 // Each run enters, at every level, the first section whose paths are not all done, and skips
 // every later sibling; so runs follow the leaf paths in declaration order. A section is known by
@@ -44,7 +84,8 @@ bool same_name(std::string const& stored, const_string text)
 class section_tracker {
 public:
     explicit section_tracker(const_string filter)
-        : m_failed_before(0), m_leaf(s_no_node), m_run(1), m_pending_close(0), m_filter_matched(false)
+        : m_failed_before(0), m_leaf(s_no_node), m_run(1), m_pending_close(0), m_quiet_depth(0),
+          m_filter_matched(false)
     {
         m_nodes.emplace_back(); // the body itself
         while (!filter.is_empty()) {
@@ -58,6 +99,8 @@ public:
     bool enter(const_string name, char const* file, std::size_t line, std::size_t& depth)
     {
         close_pending();
+        if (is_quiet(m_open.size() + 1))
+            return false;
         std::size_t const parent = m_open.empty() ? 0 : m_open.back().node;
         depth = m_open.size() + 1;
         if (depth <= m_filter.size() && m_filter[depth - 1] != name)
@@ -78,6 +121,56 @@ public:
             m_filter_matched = true;
         unit_test_log.section_start(info_of(m_open.back()));
         return true;
+    }
+
+    // A generator's values are children of the section (or body) it is written in, one node
+    // each, made when the generator is first met there. A run takes the first value whose paths
+    // are not all done (and that the filter names, at the filter's depth) and keeps it open as a
+    // section until the section around it ends; the code after the generator, its sections and
+    // generators included, lies beneath that value, so several generators give their cross
+    // product. Written after a sibling section that this run entered, the generator is shared
+    // code of that path: it gives its first value not yet done and is not a step of the path.
+    std::size_t generate(char const* file, std::size_t line, std::size_t count, generated_value_namer name_of,
+                         void const* generator)
+    {
+        close_pending();
+        std::size_t const parent = m_open.empty() ? 0 : m_open.back().node;
+        std::size_t const depth = m_open.size() + 1;
+        if (count == 0 || is_quiet(depth))
+            return 0;
+        std::size_t first = find_generated(parent, line, count);
+        if (first == s_no_node)
+            first = add_generated(parent, file, line, count, name_of, generator);
+        // Values the filter does not name are never run, as sections it does not name are not.
+        if (depth <= m_filter.size())
+            for (std::size_t i = 0; i < count; ++i)
+                if (m_filter[depth - 1] != const_string(m_nodes[first + i].name))
+                    m_nodes[first + i].done = true;
+        std::size_t taken = 0;
+        while (taken < count && m_nodes[first + taken].done)
+            ++taken;
+        if (m_nodes[parent].child_entered_run == m_run) {
+            // Shared code of the sibling's path: the sections and generators after it are not
+            // part of this run, or they would be found below the wrong parent.
+            m_quiet_depth = depth;
+            return taken < count ? taken : 0;
+        }
+        // Every value is done or not selected: this run has nothing to run from here on.
+        if (taken == count)
+            throw execution_aborted();
+
+        std::size_t const child = first + taken;
+        m_nodes[parent].child_entered_run = m_run;
+        if (!m_path.empty())
+            m_path += '/';
+        m_path += m_nodes[child].name;
+        m_open.push_back(open_section{child, m_path.size()});
+        m_leaf = child;
+        if (depth >= m_filter.size())
+            m_filter_matched = true;
+        unit_test_log.section_start(info_of(m_open.back()));
+        m_nodes[child].generated->open();
+        return taken;
     }
 
     // A section left by an exception stays open until the error is logged (so a caught error is
@@ -115,6 +208,7 @@ public:
                 m_nodes[p].done = true;
         m_path.clear();
         m_leaf = s_no_node;
+        m_quiet_depth = 0;
         ++m_run;
         return path;
     }
@@ -141,7 +235,7 @@ public:
             path_length += m_nodes[p].name.size() + (m_nodes[p].parent != 0 ? 1 : 0);
         node const& sn = m_nodes[n];
         return section_info{const_string(sn.name), const_string(m_path.data(), path_length),
-                            const_string(sn.file), sn.line};
+                            const_string(sn.file), sn.line, sn.generated != nullptr};
     }
 
     bool filter_matched() const { return m_filter.empty() || m_filter_matched; }
@@ -164,6 +258,10 @@ private:
         unsigned long cursor_run = 0;
         unsigned long child_entered_run = 0;
         bool done = false;
+        // For a generated value: its index among the generator's values, and the context frame
+        // that names it in failures while it is open.
+        std::size_t value_index = s_no_node;
+        std::unique_ptr<generated_context> generated;
     };
 
     struct open_section {
@@ -214,6 +312,43 @@ private:
         return found;
     }
 
+    // The node of the first value of the generator at `line` below `parent`, or none.
+    std::size_t find_generated(std::size_t parent, std::size_t line, std::size_t count) const
+    {
+        for (std::size_t c = m_nodes[parent].first_child; c != s_no_node; c = m_nodes[c].next_sibling)
+            if (m_nodes[c].value_index == 0 && m_nodes[c].line == line && c + count <= m_nodes.size() &&
+                m_nodes[c + count - 1].value_index == count - 1)
+                return c;
+        return s_no_node;
+    }
+
+    // Adds one node per value, in order, so that value i is the node first + i.
+    std::size_t add_generated(std::size_t parent, char const* file, std::size_t line, std::size_t count,
+                              generated_value_namer name_of, void const* generator)
+    {
+        std::size_t const first = m_nodes.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            m_nodes.emplace_back();
+            node& added = m_nodes.back();
+            added.name = name_of(generator, i);
+            added.file = file;
+            added.line = line;
+            added.parent = parent;
+            added.value_index = i;
+            added.generated.reset(new generated_context(added.name, file, line));
+            node& q = m_nodes[parent];
+            if (q.last_child == s_no_node)
+                q.first_child = first + i;
+            else
+                m_nodes[q.last_child].next_sibling = first + i;
+            q.last_child = first + i;
+        }
+        return first;
+    }
+
+    // Whether a section or generator at `depth` lies in the code after a shared generator.
+    bool is_quiet(std::size_t depth) const { return m_quiet_depth != 0 && depth >= m_quiet_depth; }
+
     bool all_children_done(std::size_t parent) const
     {
         for (std::size_t c = m_nodes[parent].first_child; c != s_no_node; c = m_nodes[c].next_sibling)
@@ -233,9 +368,15 @@ private:
     void close_from(std::size_t depth)
     {
         while (m_open.size() >= depth && !m_open.empty()) {
+            node const& n = m_nodes[m_open.back().node];
+            if (n.generated != nullptr)
+                n.generated->close();
             unit_test_log.section_finish(info_of(m_open.back()));
             m_open.pop_back();
         }
+        // The section around a shared generator has ended, and with it the generator's code.
+        if (m_quiet_depth != 0 && m_open.size() + 1 < m_quiet_depth)
+            m_quiet_depth = 0;
     }
 
     std::vector<node> m_nodes;
@@ -245,6 +386,8 @@ private:
     std::size_t m_leaf;
     unsigned long m_run;
     std::size_t m_pending_close;
+    // The depth of a shared generator met on this run, 0 for none: see generate().
+    std::size_t m_quiet_depth;
     bool m_filter_matched;
 };
 
@@ -293,6 +436,14 @@ bool section_enter(const_string name, char const* file, std::size_t line, std::s
     if (g_current_section_runs == nullptr)
         return true;
     return g_current_section_runs->tracker().enter(name, file, line, depth);
+}
+
+std::size_t generated_value_enter(char const* file, std::size_t line, std::size_t count,
+                                  generated_value_namer name_of, void const* generator)
+{
+    if (g_current_section_runs == nullptr)
+        return 0;
+    return g_current_section_runs->tracker().generate(file, line, count, name_of, generator);
 }
 
 void write_section_context(std::ostream& output, void const* state)
@@ -348,9 +499,10 @@ void for_each_section_context(void (*write)(log_context_data const& context, voi
     std::size_t const depth = current_section_depth();
     for (std::size_t level = 0; level < depth; ++level) {
         section_info const section = current_section(level);
-        std::string text = "section \"";
+        std::string text = section.generated ? "generated value " : "section \"";
         text.append(section.name.begin(), section.name.size());
-        text += '"';
+        if (!section.generated)
+            text += '"';
         log_context_data const context{log_context_data::SCOPE, section.file, section.line,
                                        const_string(text)};
         write(context, state);

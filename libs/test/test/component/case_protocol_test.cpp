@@ -63,7 +63,8 @@ public:
     {
         std::string line = "sections";
         for (vut::section_info const& i : sections)
-            line += " " + text(i.path) + "@" + text(i.file) + ":" + std::to_string(i.line);
+            line += " " + text(i.path) + "@" + text(i.file) + ":" + std::to_string(i.line) +
+                    (i.generated ? " (generated)" : "");
         add(line);
     }
     void section_paths(vut::counter_t passed, vut::counter_t failed) override
@@ -288,6 +289,18 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         EXPECT_EQ(r.calls.front(), "failed") << c.what;
         EXPECT_LE(r.calls.size(), 2u) << c.what;
     }
+}
+
+// The sections of a caught error say which are generated values, so that the run's process names
+// them as the worker would.
+TEST(CaseProtocol, SectionsOfACaughtErrorKeepWhichAreGeneratedValues)
+{
+    recording_receiver r;
+    std::string const bytes = message(cp::sections, u32(2) + str("s") + str("s") + str("f") + u64(3) + u32(0) +
+                                                        str("7") + str("s/7") + str("f") + u64(4) + u32(1));
+    ASSERT_EQ(decode(bytes + end_message(0), r), cp::decode_result::complete);
+    ASSERT_FALSE(r.calls.empty());
+    EXPECT_EQ(r.calls.front(), "sections s@f:3 s/7@f:4 (generated)");
 }
 
 // A worker's cases follow one another on its channel: the run's process cuts them apart by their
