@@ -1,10 +1,13 @@
 // Test cases named by free text, as a suite ported from a framework with sentence names writes
 // them: blanks, punctuation that XML, HTML and CMake must carry, a fixture, a failing check, and a
-// name equal to an identifier-named case's elsewhere in the tree.
+// case named by an identifier beside them. One case is clearly slow, so that the HTML page's
+// charts of where the time went have the same slowest row on every run.
 #define VARNO_AUTO_TEST_MAIN "free text"
 #include <varno/test/unit_test.hpp>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +40,7 @@ VARNO_AUTO_TEST_SUITE(strings)
 
 VARNO_TEST("splits on blanks")
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     VARNO_CHECK_EQUAL(count_words("a b  c"), 3u);
 }
 
