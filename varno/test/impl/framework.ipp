@@ -28,6 +28,7 @@
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_monitor.hpp>
 #include <varno/test/unit_test_suite.hpp>
+#include <varno/test/utils/output_stream_guard.hpp>
 #include <varno/timer.hpp>
 
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A program that uses only a facility such as the execution monitor, with a main of its own, has
@@ -459,6 +461,7 @@ std::ofstream* open_output_file(std::string const& name, char const* what)
         throw std::logic_error(std::string("the ") + what + " file \"" + name +
                                "\" could not be opened for writing");
     }
+    ut_detail::name_output(file, std::string("the ") + what + " file \"" + name + '"');
     return file;
 }
 
@@ -469,12 +472,20 @@ namespace ut_detail {
 void flush_output_files()
 {
     output_files& files = s_output_files();
-    if (files.log)
-        files.log->flush();
-    if (files.report)
-        files.report->flush();
-    if (files.html)
-        files.html->flush();
+    // The log and the report stay open for what static destruction may still write; a write or a
+    // flush that fails is noted by the guard, and the run then fails.
+    for (std::ofstream* file : {files.log, files.report})
+        if (file != nullptr) {
+            output_stream_guard const guard(*file);
+            file->flush();
+        }
+    if (files.html) {
+        files.html->close();
+        if (files.html->fail())
+            note_output_failure(files.html);
+    }
+    if (files.junit && !files.junit->close())
+        note_output_failure(files.junit);
 }
 
 void finish_report()
@@ -482,22 +493,47 @@ void finish_report()
     output_files& files = s_output_files();
     // Plain text after an XML report would break its document.
     if (files.slowest && runtime_config::report_format() == CLF)
-        files.slowest->print(files.report ? *files.report : std::cerr);
+        files.slowest->print(output_stream_guard(files.report ? *files.report : std::cerr));
 }
 
 } // namespace ut_detail
 
 namespace {
 
+// The regular files the outputs were opened on. Two outputs written to one file would interleave
+// into a file that neither format can read, so each output needs one of its own; a device or a
+// pipe (/dev/null, /dev/stdout) may serve several, as the system lets it.
+struct opened_file {
+    std::string description;
+    dev_t device;
+    ino_t inode;
+};
+
+void claim_file(std::vector<opened_file>& opened, std::string const& name, char const* what)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    std::string description = std::string("the ") + what + " file \"" + name + '"';
+    for (opened_file const& earlier : opened)
+        if (earlier.device == st.st_dev && earlier.inode == st.st_ino)
+            throw std::logic_error(earlier.description + " and " + description +
+                                   " are the same file; each output needs a file of its own");
+    opened.push_back(opened_file{std::move(description), st.st_dev, st.st_ino});
+}
+
 void open_output_files()
 {
     output_files& files = s_output_files();
+    std::vector<opened_file> opened;
     if (!runtime_config::log_file().empty() && !files.log) {
         files.log = open_output_file(runtime_config::log_file(), "log");
+        claim_file(opened, runtime_config::log_file(), "log");
         unit_test_log.set_stream(*files.log);
     }
     if (!runtime_config::report_file().empty() && !files.report) {
         files.report = open_output_file(runtime_config::report_file(), "report");
+        claim_file(opened, runtime_config::report_file(), "report");
         results_reporter::set_stream(*files.report);
     }
     if (!runtime_config::junit_file().empty() && !files.junit) {
@@ -505,11 +541,14 @@ void open_output_files()
         if (!junit->open(runtime_config::junit_file()))
             throw std::logic_error("the JUnit file \"" + runtime_config::junit_file() +
                                    "\" could not be opened for writing");
+        claim_file(opened, runtime_config::junit_file(), "JUnit");
+        ut_detail::name_output(junit.get(), "the JUnit file \"" + runtime_config::junit_file() + '"');
         files.junit = junit.release();
         run_results.add_listener(*files.junit);
     }
     if (!runtime_config::html_report().empty() && !files.html) {
         files.html = open_output_file(runtime_config::html_report(), "HTML report");
+        claim_file(opened, runtime_config::html_report(), "HTML report");
         files.html->imbue(std::locale::classic());
         files.html_writer = new output::html_report_writer(*files.html);
         run_results.add_listener(*files.html_writer);

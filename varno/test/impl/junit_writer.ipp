@@ -44,12 +44,15 @@ std::string attr(char const* name, counter_t value)
     return std::string(" ") + name + "=\"" + std::to_string(value) + '"';
 }
 
-// Seconds with three decimals, as JUnit consumers read them.
+// Seconds with three decimals, as JUnit consumers read them. Composed from whole milliseconds
+// rather than by printf, whose decimal point follows the C library's locale ("1,513" after
+// setlocale(LC_ALL, "") under a German locale).
 std::string seconds(double s)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.3f", s < 0 ? 0.0 : s);
-    return buf;
+    unsigned long long const ms = s > 0 ? static_cast<unsigned long long>(s * 1000.0 + 0.5) : 0;
+    std::string fraction = std::to_string(ms % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::to_string(ms / 1000) + '.' + fraction;
 }
 
 std::string padded(std::string tag, std::size_t room)
@@ -123,7 +126,7 @@ std::string case_element(case_record const& r)
 } // namespace
 
 junit_writer::junit_writer()
-    : m_fd(-1), m_end(0), m_root_tag_at(0), m_root_tag_room(0), m_suite_open(false), m_suite_tag_at(0),
+    : m_fd(-1), m_write_failed(false), m_end(0), m_root_tag_at(0), m_root_tag_room(0), m_suite_open(false), m_suite_tag_at(0),
       m_suite_tag_room(0), m_suite_index(0), m_suite_tests(0), m_suite_failures(0), m_suite_errors(0),
       m_suite_skipped(0), m_suite_time(0)
 {
@@ -140,12 +143,24 @@ bool junit_writer::open(std::string const& path)
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_write_failed = false;
     return m_fd >= 0;
+}
+
+bool junit_writer::close()
+{
+    if (m_fd < 0)
+        return !m_write_failed;
+    bool const closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    return closed && !m_write_failed;
 }
 
 void junit_writer::write_at(std::string const& text, long long offset)
 {
-    if (m_fd < 0)
+    // After a failed write the file is written no more: a later write at a larger offset would
+    // leave a hole, a rewritten tag would claim cases the file lacks.
+    if (m_fd < 0 || m_write_failed)
         return;
     char const* p = text.data();
     std::size_t left = text.size();
@@ -153,8 +168,12 @@ void junit_writer::write_at(std::string const& text, long long offset)
         ssize_t const n = ::pwrite(m_fd, p, left, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return; // a full disk must not stop the run; the file is then incomplete
+        if (n <= 0) {
+            // A full disk must not stop the run; the file is then incomplete, and the run fails
+            // when it ends.
+            m_write_failed = true;
+            return;
+        }
         p += n;
         left -= static_cast<std::size_t>(n);
         offset += n;

@@ -29,6 +29,14 @@ volatile std::sig_atomic_t s_interrupt_signal = 0;
 // rest of the process once armed (the C library has no way to take them back).
 premature_end_handler s_on_premature_end = nullptr;
 bool s_exit_handlers_armed = false;
+// The process that started the run. A child that a test body forks inherits the armed handlers;
+// its exit is its own business, not the end of the run.
+pid_t s_run_process = 0;
+
+bool exit_ends_the_run()
+{
+    return s_on_premature_end != nullptr && ::getpid() == s_run_process;
+}
 
 std::string s_premature_exit_file;
 
@@ -54,13 +62,13 @@ saved_action s_saved_actions[] = {{SIGTERM, {}, false}, {SIGINT, {}, false}};
 
 extern "C" void varno_test_exit_handler()
 {
-    if (s_on_premature_end != nullptr)
+    if (exit_ends_the_run())
         end_prematurely("called exit() before the run finished");
 }
 
 extern "C" void varno_test_quick_exit_handler()
 {
-    if (s_on_premature_end != nullptr)
+    if (exit_ends_the_run())
         end_prematurely("called quick_exit() before the run finished");
 }
 
@@ -138,6 +146,7 @@ run_guard::run_guard(premature_end_handler on_premature_end)
 void run_guard::arm_exit_handlers()
 {
     s_on_premature_end = m_on_premature_end;
+    s_run_process = ::getpid();
     if (!s_exit_handlers_armed) {
         std::atexit(&varno_test_exit_handler);
         std::at_quick_exit(&varno_test_quick_exit_handler);

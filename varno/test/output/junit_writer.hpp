@@ -28,6 +28,9 @@ public:
     // Creates (or empties) the file; false when it cannot be opened for writing.
     bool open(std::string const& path);
     bool is_open() const { return m_fd >= 0; }
+    // Closes the file; false when it could not be closed or any write to it failed (a full disk,
+    // a file size limit): the file is then incomplete.
+    bool close();
 
     void run_started(run_summary const& summary) override;
     void case_finished(case_record const& record, run_summary const& so_far) override;
@@ -40,6 +43,7 @@ private:
     void rewrite_tags(run_summary const& s);
 
     int m_fd;
+    bool m_write_failed;
     std::string m_hostname;
     std::string m_timestamp;
     long long m_end;             // where the next element goes; the closing tags follow it

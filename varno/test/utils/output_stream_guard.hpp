@@ -1,6 +1,7 @@
 // The framework's own state on a stream it writes to, for the duration of one write: the classic
 // locale, no exceptions, a cleared state; the stream's state as the program left it afterwards. A
-// write that failed is remembered, so that the end of the run can say so.
+// write that failed is remembered, so that the end of the run can say so, and the stream that
+// failed is not written again.
 #ifndef VARNO_TEST_UTILS_OUTPUT_STREAM_GUARD_HPP
 #define VARNO_TEST_UTILS_OUTPUT_STREAM_GUARD_HPP
 
@@ -10,6 +11,7 @@
 #include <locale>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace varno {
 namespace unit_test {
@@ -36,6 +38,16 @@ private:
     std::ios_base::iostate m_exceptions;
     std::optional<std::locale> m_programs_locale;
 };
+
+// Names an output of the framework other than the standard streams (a stream or any other
+// object that stands for it) for the message that says it could not be written, for example
+// `the log file "run.log"`. Called when the output is opened.
+VARNO_TEST_DECL void name_output(void const* output, std::string description);
+
+// Notes that a write to an output failed; the guard does so for the streams it guards. A stream
+// noted so is written no more through a guard.
+VARNO_TEST_DECL void note_output_failure(void const* output);
+VARNO_TEST_DECL bool output_failed(void const* output);
 
 // Says on the other standard stream that a stream of the framework could not be written, once per
 // stream; returns whether any write of the run failed. Called at the end of the run.
