@@ -7,6 +7,9 @@
   compile/<fw>_100x10.cpp  100 test cases of 10 checks each, for the compile-time figures
   compile/varno_expr_100x10.cpp  the same for Varno.Test with every equality as VARNO_CHECK(a == b)
   compile/<fw>_trivial.cpp one trivial test case, for the compile-time figure of a small file
+  compile/<fw>_std_headers.cpp  one trivial test case in a file that includes the usual standard
+                           headers first, and compile/none_std_headers.cpp the same headers alone,
+                           for the cost of the framework's header on a real file
 
 Files are rewritten only when their text changes, so that a rebuild compiles nothing anew.
 """
@@ -114,6 +117,22 @@ def compile_trivial(d):
     return "".join(out)
 
 
+# What a real test file includes anyway, before the framework's header.
+USUAL_HEADERS = ("string", "vector", "map", "memory", "sstream", "iostream", "algorithm", "optional")
+
+
+def compile_std_headers(d):
+    """One trivial test case after the usual standard headers; with d None, the headers alone."""
+    out = [top_comment("the usual standard headers%s" % ("" if d is None else ", then one trivial test case"))]
+    out += ["#include <%s>\n" % h for h in USUAL_HEADERS]
+    if d is None:
+        return "".join(out)
+    out.append(HEADER[d.fw] + "\n")
+    out.append(d.case_open("trivial"))
+    out.append("    %s\n}\n" % d.boolean("1 + 1 == 2"))
+    return "".join(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True, type=pathlib.Path)
@@ -128,6 +147,8 @@ def main():
                          cases_file(d, 0, 1, "a single test case of one check"))
         write_if_changed(args.out / "compile" / ("%s_100x10.cpp" % fw), compile_100x10(d))
         write_if_changed(args.out / "compile" / ("%s_trivial.cpp" % fw), compile_trivial(d))
+        write_if_changed(args.out / "compile" / ("%s_std_headers.cpp" % fw), compile_std_headers(d))
+    write_if_changed(args.out / "compile" / "none_std_headers.cpp", compile_std_headers(None))
     write_if_changed(args.out / "compile" / "varno_expr_100x10.cpp", compile_100x10(Dialect("varno", True)))
     write_if_changed(args.out / "cases" / "varno_main.cpp", varno_main())
 

@@ -191,21 +191,23 @@ def cycle_figures(bin_dir):
 
 def compile_figures(paths, args, work_dir):
     gen = pathlib.Path(paths["VARNO_BENCH_GENERATED"]) / "compile"
+    realistic = pathlib.Path(paths["VARNO_BENCH_REALISTIC"])
     includes = ["-I" + paths["VARNO_BENCH_SOURCE_ROOT"], "-I" + paths["VARNO_BENCH_CATCH2_INCLUDE"],
                 "-I" + paths["VARNO_BENCH_DOCTEST_INCLUDE"]]
+
+    def command(source, level):
+        cmd = [paths["VARNO_BENCH_CXX"], "-std=c++17", level] + includes + ["-c", str(source), "-o", os.devnull]
+        # A source that does not compile would be timed as a fast failure: refuse it instead.
+        subprocess.run(cmd, check=True)
+        return " ".join(shlex.quote(c) for c in cmd)
+
     figures = {}
     for row, source, level in (("compile_O0", "100x10", "-O0"), ("compile_O2", "100x10", "-O2"),
                                ("compile_trivial", "trivial", "-O0")):
-        commands = {}
         # Varno.Test also with its equalities written as VARNO_CHECK(a == b), timed in the same
         # rounds; the peers' files are the same for both rows.
         sources = FRAMEWORKS + (("varno_expr",) if source == "100x10" else ())
-        for fw in sources:
-            cmd = [paths["VARNO_BENCH_CXX"], "-std=c++17", level] + includes + \
-                  ["-c", str(gen / ("%s_%s.cpp" % (fw, source))), "-o", os.devnull]
-            # A source that does not compile would be timed as a fast failure: refuse it instead.
-            subprocess.run(cmd, check=True)
-            commands[fw] = " ".join(shlex.quote(c) for c in cmd)
+        commands = {fw: command(gen / ("%s_%s.cpp" % (fw, source)), level) for fw in sources}
         medians = hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir)
         for fw, value in medians.items():
             if fw == "varno_expr":
@@ -213,6 +215,18 @@ def compile_figures(paths, args, work_dir):
             else:
                 figures[(row, fw)] = value
                 figures[(row + "_expr", fw)] = value
+
+    # The realistic file of 40 cases, each framework's own spelling of the same tests.
+    for row, level in (("realistic_O0", "-O0"), ("realistic_O2", "-O2")):
+        commands = {fw: command(realistic / ("realistic_%s.cpp" % fw), level) for fw in FRAMEWORKS}
+        for fw, value in hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir).items():
+            figures[(row, fw)] = value
+
+    # What the framework's header adds to a file that includes the usual standard headers anyway.
+    commands = {fw: command(gen / ("%s_std_headers.cpp" % fw), "-O0") for fw in FRAMEWORKS + ("none",)}
+    medians = hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir)
+    for fw in FRAMEWORKS:
+        figures[("header_cost", fw)] = (medians[fw] - medians["none"]) * 1000.0
     return figures
 
 
@@ -260,7 +274,13 @@ ROWS = [
     ("compile_O2_expr", "the same file, -O2, equalities as VARNO_CHECK(a == b)", "s",
      ("≤ best peer", lambda f, r: f[(r, "varno")] <= best_peer(f, r))),
     ("compile_trivial", "compile a file with one trivial test, -O0", "s",
-     ("≤ 3× doctest", lambda f, r: f[(r, "varno")] <= 3 * f[(r, "doctest")])),
+     ("≤ Catch2", lambda f, r: f[(r, "varno")] <= f[(r, "catch2")])),
+    ("realistic_O0", "compile a realistic file of 40 cases (sections, data, types, exceptions, containers, context, a fixture), -O0", "s",
+     ("≤ 0.8× doctest", lambda f, r: f[(r, "varno")] <= 0.8 * f[(r, "doctest")])),
+    ("realistic_O2", "compile the realistic file, -O2", "s",
+     ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
+    ("header_cost", "the header's cost on a file that includes the usual standard headers (one trivial test), -O0", "ms",
+     ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
 ]
 
 
