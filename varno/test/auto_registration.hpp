@@ -51,7 +51,8 @@ public:
     // dataset that cannot be made) fails the building of the tree.
     virtual void prepare() = 0;
     virtual std::size_t size() const = 0;
-    // The name of the test case of element `index`.
+    // The name of the test case of element `index`. The log names a failing case by this name
+    // alone, so it tells both the declaration and the element ("trims_2", "mean<int>").
     virtual std::string name(std::size_t index) const = 0;
     // The body of the test case of element `index`.
     virtual void run(std::size_t index) const = 0;

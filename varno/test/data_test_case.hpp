@@ -1,6 +1,7 @@
 // Data-driven test cases: one body run on every sample of a dataset, registered as one test case
-// per sample (a suite named as the declaration, its cases "_0", "_1", ...), each with its sample
-// shown with its failures:
+// per sample (a suite named as the declaration, its cases named as the declaration with the
+// sample's position: "parses_numbers_0", "parses_numbers_1", ...), each with its sample shown with
+// its failures:
 //
 //     VARNO_DATA_TEST_CASE(parses_numbers, text, {"1", "22", "333"}) { VARNO_CHECK(parse(text)); }
 //     VARNO_DATA_TEST_CASE(sums, row, varno::data::zip(lefts, rights)) { auto [a, b] = row; ... }
@@ -125,14 +126,17 @@ public:
 
     data_cases(void const* tu_key, char const* name, Samples (*make)(), body_type body,
                char const* sample_name, char const* file, std::size_t line) noexcept
-        : m_make(make), m_body(body), m_sample_name(sample_name), m_file(file), m_line(line)
+        : m_name(name), m_make(make), m_body(body), m_sample_name(sample_name), m_file(file), m_line(line)
     {
         auto_register_generated_cases(tu_key, name, this, file, line);
     }
 
     void prepare() override { m_samples = m_make(); }
     std::size_t size() const override { return m_samples.size(); }
-    std::string name(std::size_t index) const override { return "_" + std::to_string(index); }
+    std::string name(std::size_t index) const override
+    {
+        return std::string(m_name) + '_' + std::to_string(index);
+    }
 
     // The sample is shown with every failure of the body as "name = value".
     void run(std::size_t index) const override
@@ -155,6 +159,7 @@ private:
         write_sample(output, *shown.value);
     }
 
+    char const* m_name;
     Samples (*m_make)();
     body_type m_body;
     char const* m_sample_name;

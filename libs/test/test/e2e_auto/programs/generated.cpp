@@ -50,11 +50,17 @@ VARNO_DATA_TEST_CASE(crossed, pair, varno::data::cross(std::vector<int>{1, 2}, s
 
 VARNO_AUTO_TEST_SUITE_END()
 
-// One case per type, named with the type.
+// One case per type, named with the declaration and the type.
 VARNO_AUTO_TEST_CASE_TEMPLATE(value_initialised_is_zero, T, int, unsigned char, double, std::pair<int, int>)
 {
     VARNO_CHECK(T() == T());
     VARNO_CHECK(sizeof(T) <= 4);
+}
+
+// A type is named as the arguments write it, not as the compiler spells std::string.
+VARNO_AUTO_TEST_CASE_TEMPLATE(fits_in_a_word, T, int, std::string)
+{
+    VARNO_CHECK(sizeof(T) <= sizeof(void*));
 }
 
 // An empty dataset makes a suite without cases.
