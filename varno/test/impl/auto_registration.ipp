@@ -5,8 +5,10 @@
 
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
+#include <varno/test/detail/shared_fixture_runs.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
+#include <varno/test/shared_fixture.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 #include <algorithm>
@@ -28,7 +30,17 @@ namespace ut_detail {
 
 namespace {
 
-enum class record_kind { test_case, suite_begin, suite_end, expected_failures, timeout, generated, labels, suite_labels };
+enum class record_kind {
+    test_case,
+    suite_begin,
+    suite_end,
+    expected_failures,
+    timeout,
+    generated,
+    labels,
+    suite_labels,
+    suite_fixture
+};
 
 // One declaration. Names and file names are the program's string literals, which live as long
 // as the program.
@@ -41,6 +53,7 @@ struct auto_record {
     std::size_t line;
     generated_cases* cases = nullptr;
     char const* const* labels = nullptr; // `number` of them
+    shared_fixture_type const* fixture = nullptr;
 };
 
 struct auto_translation_unit {
@@ -98,6 +111,8 @@ struct auto_node {
     std::string owned_name;
     // Its own labels; a suite's apply to everything beneath it.
     std::vector<char const*> labels;
+    // A suite's fixtures, shared by every test case beneath it, in declaration order.
+    std::vector<shared_fixture_type const*> fixtures;
 
     auto_node* find(char const* member_name) const
     {
@@ -225,7 +240,7 @@ void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto
 std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
 {
     return std::unique_ptr<auto_node>(
-        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}, {}});
+        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}, {}, {}});
 }
 
 // The members of a generated set's suite: one test case per element, named by the set. Two
@@ -293,6 +308,12 @@ void replay(auto_translation_unit const& unit, auto_node& master)
         case record_kind::timeout:
         case record_kind::labels:
             scope.decorators.push_back(&record);
+            break;
+        case record_kind::suite_fixture:
+            if (scopes.size() == 1)
+                throw std::logic_error(location(record.file, record.line) + "VARNO_SUITE_FIXTURE(" +
+                                       record.fixture->name + ") is not inside a test suite");
+            scope.suite->fixtures.push_back(record.fixture);
             break;
         case record_kind::suite_labels:
             if (scopes.size() == 1)
@@ -411,17 +432,23 @@ callback0<> body_of(auto_node const& test_case)
 }
 
 // Members are filled before their suite joins its parent, because a suite adds the expected
-// failures of what it holds at the moment it is added.
-test_suite* build_suite(auto_node const& node, const_string name)
+// failures of what it holds at the moment it is added. `fixtures` are the suite fixtures of the
+// enclosing suites, outermost first; the suite's own join them for its members.
+test_suite* build_suite(auto_node const& node, const_string name, std::vector<suite_fixture_link> fixtures)
 {
     test_suite* suite = new test_suite(name);
+    for (shared_fixture_type const* fixture : node.fixtures)
+        fixtures.push_back(suite_fixture_link{fixture, suite->p_id, suite->p_name.get()});
+    std::size_t const chain = fixtures.empty() ? 0 : add_suite_fixture_chain(fixtures);
     for (std::unique_ptr<auto_node> const& member : node.members) {
         if (member->is_suite)
-            suite->add(build_suite(*member, const_string(member->name)), 0, 0);
+            suite->add(build_suite(*member, const_string(member->name), fixtures), 0, 0);
         else {
             test_case* tc = new test_case(const_string(member->name), body_of(*member));
             tc->p_file_name.set(const_string(member->file));
             tc->p_line_num.set(member->line);
+            if (!fixtures.empty())
+                set_case_fixture_chain(tc->p_id, chain);
             suite->add(tc, member->expected_failures, member->timeout);
         }
     }
@@ -475,6 +502,12 @@ void auto_register_timeout(void const* tu_key, char const* case_name, unsigned i
     add_record(tu_key, auto_record{record_kind::timeout, case_name, nullptr, seconds, file, line});
 }
 
+void auto_register_suite_fixture(void const* tu_key, shared_fixture_type const* fixture) noexcept
+{
+    add_record(tu_key, auto_record{record_kind::suite_fixture, "", nullptr, 0, fixture->file, fixture->line,
+                                   nullptr, nullptr, fixture});
+}
+
 void auto_register_generated_cases(void const* tu_key, char const* name, generated_cases* cases,
                                    char const* file, std::size_t line) noexcept
 {
@@ -487,7 +520,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     if (registry.out_of_memory)
         throw std::logic_error("out of memory while recording the auto-registered test units");
 
-    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}, {}};
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}, {}, {}};
     for (auto_translation_unit const& unit : registry.translation_units)
         replay(unit, master);
 
@@ -510,7 +543,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     }
 
     mark_selection_done();
-    return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name);
+    return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name, {});
 }
 
 } // namespace ut_detail

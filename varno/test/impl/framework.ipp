@@ -8,6 +8,7 @@
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
+#include <varno/test/detail/shared_fixture_runs.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/detail/isolated_runner.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
@@ -154,6 +155,8 @@ public:
     {
         if (!m_open_suites.empty())
             m_open_suites.pop_back();
+        if (ut_detail::g_shared_fixtures_declared)
+            ut_detail::leave_suite_fixtures(ts.p_id);
         for (test_observer* to : m_observers)
             to->test_unit_finish(ts, 0);
     }
@@ -286,6 +289,15 @@ public:
     {
         // A fatal signal leaves the body by a jump that skips the destructors of its context
         // frames: the stack of frames is put back as it was, so no later failure reads a dead one.
+        if (ut_detail::g_shared_fixtures_declared) {
+            // A suite or global fixture that cannot be built fails each case it would serve.
+            if (std::string const* failure = ut_detail::enter_shared_fixtures(tc)) {
+                framework::exception_caught(
+                    execution_exception(execution_exception::cpp_exception_error, const_string(*failure)));
+                framework::test_unit_aborted();
+                return unit_test_monitor_t::unexpected_exception;
+            }
+        }
         context_frame* const outer_context = ut_detail::g_innermost_context;
         unit_test_monitor_t::error_level const level = unit_test_monitor.execute_and_translate(tc);
         ut_detail::reset_context(outer_context);
@@ -789,6 +801,8 @@ void run(test_unit_id id, bool continue_test)
     }
 
     if (call_start_finish) {
+        if (ut_detail::g_shared_fixtures_declared)
+            ut_detail::leave_shared_fixtures();
         for (test_observer* to : impl.m_observers)
             to->test_finish();
     }

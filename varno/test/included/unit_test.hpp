@@ -47,6 +47,7 @@
 #include <varno/test/impl/run_results.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/section.ipp>
+#include <varno/test/impl/shared_fixture.ipp>
 #include <varno/test/impl/signal_watch.ipp>
 #include <varno/test/impl/slowest_cases_report.ipp>
 #include <varno/test/impl/test_observer.ipp>
