@@ -7,6 +7,7 @@
 // Input: entries separated by NUL bytes. An entry starting with '$' sets an environment
 // variable: the byte after '$' picks one of the library's variables, the rest is the value.
 // Any other entry is a command-line argument.
+#include <varno/test/detail/runtime_parameter_table.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
@@ -22,28 +23,20 @@ namespace rc = varno::unit_test::runtime_config;
 
 namespace {
 
-char const* const s_variables[] = {"VARNO_TEST_RESULT_CODE",
-                                   "VARNO_TEST_SAVE_PATTERN",
-                                   "VARNO_TEST_BUILD_INFO",
-                                   "VARNO_TEST_SHOW_PROGRESS",
-                                   "VARNO_TEST_CATCH_SYSTEM_ERRORS",
-                                   "VARNO_TESTS_TO_RUN",
-                                   "VARNO_TEST_RANDOM",
-                                   "VARNO_TEST_LOG_LEVEL",
-                                   "VARNO_TEST_REPORT_LEVEL",
-                                   "VARNO_TEST_REPORT_FORMAT",
-                                   "VARNO_TEST_LOG_FORMAT",
-                                   "VARNO_TEST_OUTPUT_FORMAT",
-                                   "VARNO_TEST_DETECT_MEMORY_LEAK",
-                                   "VARNO_TEST_COLOR_OUTPUT",
-                                   "VARNO_TEST_SHOW_SLOWEST",
-                                   "VARNO_TEST_SHARD",
-                                   "VARNO_TEST_RUN_SECTION",
-                                   "VARNO_TEST_ISOLATE",
-                                   "VARNO_TEST_JOBS",
-                                   "TEST_TOTAL_SHARDS",
-                                   "TEST_SHARD_INDEX"};
-constexpr std::size_t s_variable_count = sizeof s_variables / sizeof s_variables[0];
+// Every parameter's variable, from the table of parameters, and Bazel's shard variables.
+std::vector<std::string> all_variables()
+{
+    std::vector<std::string> names;
+    for (varno::unit_test::ut_detail::parameter_row const& row :
+         varno::unit_test::ut_detail::runtime_parameter_rows())
+        if (row.variable)
+            names.push_back(row.variable);
+    names.push_back("TEST_TOTAL_SHARDS");
+    names.push_back("TEST_SHARD_INDEX");
+    return names;
+}
+std::vector<std::string> const s_variables = all_variables();
+std::size_t const s_variable_count = s_variables.size();
 
 [[noreturn]] void fail(char const* why)
 {
@@ -84,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     for (std::size_t i = 0; i < s_variable_count; ++i) {
         if (is_set[i])
-            setenv(s_variables[i], values[i].c_str(), 1);
+            setenv(s_variables[i].c_str(), values[i].c_str(), 1);
         else
-            unsetenv(s_variables[i]);
+            unsetenv(s_variables[i].c_str());
     }
 
     // init works on a copy: the argument texts stay where they are, only the vector changes.
@@ -150,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
     }
 
-    for (char const* variable : s_variables)
-        unsetenv(variable);
+    for (std::string const& variable : s_variables)
+        unsetenv(variable.c_str());
     return 0;
 }

@@ -1,4 +1,6 @@
-// The runtime parameters, read once from the command line and the environment.
+// The runtime parameters, read once from the command line and the environment. Each is one row of
+// the table in impl/unit_test_parameters.ipp, which gives it its storage, its reading, its
+// warnings and its --help text; its getter here returns the stored value.
 #ifndef VARNO_TEST_DETAIL_UNIT_TEST_PARAMETERS_HPP
 #define VARNO_TEST_DETAIL_UNIT_TEST_PARAMETERS_HPP
 

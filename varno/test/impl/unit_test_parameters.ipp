@@ -3,8 +3,10 @@
 #define VARNO_TEST_IMPL_UNIT_TEST_PARAMETERS_IPP
 
 #include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/detail/runtime_parameter_table.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/utils/basic_cstring/compare.hpp>
+#include <varno/test/utils/basic_cstring/io.hpp>
 #include <varno/test/utils/fixed_mapping.hpp>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sched.h>
@@ -43,129 +46,99 @@ namespace runtime_config {
 
 namespace {
 
-// Each parameter is known by the name of its environment variable.
-literal_string const NO_RESULT_CODE = "VARNO_TEST_RESULT_CODE";
-literal_string const SAVE_TEST_PATTERN = "VARNO_TEST_SAVE_PATTERN";
-literal_string const BUILD_INFO = "VARNO_TEST_BUILD_INFO";
-literal_string const SHOW_PROGRESS = "VARNO_TEST_SHOW_PROGRESS";
-literal_string const CATCH_SYS_ERRORS = "VARNO_TEST_CATCH_SYSTEM_ERRORS";
-literal_string const TESTS_TO_RUN = "VARNO_TESTS_TO_RUN";
-literal_string const RANDOM_SEED = "VARNO_TEST_RANDOM";
-literal_string const LOG_LEVEL = "VARNO_TEST_LOG_LEVEL";
-literal_string const REPORT_LEVEL = "VARNO_TEST_REPORT_LEVEL";
-literal_string const REPORT_FORMAT = "VARNO_TEST_REPORT_FORMAT";
-literal_string const LOG_FORMAT = "VARNO_TEST_LOG_FORMAT";
-literal_string const OUTPUT_FORMAT = "VARNO_TEST_OUTPUT_FORMAT";
-literal_string const DETECT_MEM_LEAK = "VARNO_TEST_DETECT_MEMORY_LEAK";
-literal_string const COLOR_OUTPUT = "VARNO_TEST_COLOR_OUTPUT";
-literal_string const LOG_FILE = "VARNO_TEST_LOG_FILE";
-literal_string const REPORT_FILE = "VARNO_TEST_REPORT_FILE";
-literal_string const JUNIT_FILE = "VARNO_TEST_JUNIT_FILE";
-literal_string const HTML_REPORT = "VARNO_TEST_HTML_REPORT";
-literal_string const SHOW_SLOWEST = "VARNO_TEST_SHOW_SLOWEST";
-literal_string const SHARD = "VARNO_TEST_SHARD";
-literal_string const RUN_SECTION = "VARNO_TEST_RUN_SECTION";
-literal_string const ISOLATE = "VARNO_TEST_ISOLATE";
-literal_string const JOBS = "VARNO_TEST_JOBS";
+using ut_detail::parameter_kind;
+using ut_detail::parameter_value;
 
-// How a parameter's text is checked; what it means is decided where it is stored.
-enum class value_kind {
-    flag,   // "yes" or "no"
-    names,  // one of the names listed in `values`, in any case
-    number, // a decimal integer
-    seed,   // an unsigned decimal number
-    text    // anything
+// The value of a row that combines with others into the getters (see the end of this file).
+enum class isolation { none, shared, fresh };
+struct shard_choice {
+    unsigned long index;
+    unsigned long count;
+    std::string status_file;
 };
 
-// One row per runtime parameter, in the order init reads them. --help and the check of
-// misspelt arguments read this table alone, so a new parameter is one more row here.
-struct parameter_entry {
-    literal_string const* name; // the environment variable
-    char const* option;         // the command-line option
-    value_kind kind;
-    char const* values; // for names: the accepted names, ", " apart; else how to write it
-    char const* default_text;
-    char const* meaning;
-};
+} // namespace
 
-parameter_entry const s_parameters[] = {
-    {&NO_RESULT_CODE, "--result_code", value_kind::flag, "yes, no", "yes",
-     "no: the program exits with 0 whatever the results"},
-    {&SAVE_TEST_PATTERN, "--save_pattern", value_kind::flag, "yes, no", "no",
-     "yes: output test streams record their pattern files instead of comparing"},
-    {&BUILD_INFO, "--build_info", value_kind::flag, "yes, no", "no",
-     "yes: the log starts with the platform, compiler and library versions"},
-    {&SHOW_PROGRESS, "--show_progress", value_kind::flag, "yes, no", "no", "yes: draws a progress bar"},
-    {&CATCH_SYS_ERRORS, "--catch_system_errors", value_kind::flag, "yes, no", "yes",
-     "no: fault signals end the program instead of failing the test case"},
-    {&TESTS_TO_RUN, "--run_test", value_kind::text, "suite/case paths, * wildcards, @label, ',' between paths", "all",
-     "the test units to run"},
-    {&RANDOM_SEED, "--random", value_kind::seed, "0, 1 or a seed", "0",
-     "1: shuffled with a time-based seed; any other number is the seed"},
-    {&LOG_LEVEL, "--log_level", value_kind::names,
-     "all, success, test_suite, message, warning, error, cpp_exception, system_error, fatal_error, nothing",
-     "error", "the lowest level the test log shows"},
-    {&REPORT_LEVEL, "--report_level", value_kind::names, "confirm, short, detailed, no", "confirm",
-     "how much the final report shows"},
-    {&REPORT_FORMAT, "--report_format", value_kind::names, "HRF, CLF, XML", "HRF", "the report's format"},
-    {&LOG_FORMAT, "--log_format", value_kind::names, "HRF, CLF, XML", "HRF", "the log's format"},
-    {&OUTPUT_FORMAT, "--output_format", value_kind::names, "HRF, CLF, XML", "none",
-     "sets the log's and the report's format at once"},
-    {&COLOR_OUTPUT, "--color_output", value_kind::flag, "yes, no", "colour on a terminal only",
-     "yes colours the human-readable log and report even into a file or a pipe; no never colours"},
-    {&DETECT_MEM_LEAK, "--detect_memory_leak", value_kind::number, "an allocation number", "1",
-     "accepted; no effect on this platform"},
-    {&LOG_FILE, "--log_file", value_kind::text, "a file name", "standard output",
-     "the file the test log is written to"},
-    {&REPORT_FILE, "--report_file", value_kind::text, "a file name", "standard error",
-     "the file the final report is written to"},
-    {&JUNIT_FILE, "--junit_file", value_kind::text, "a file name", "none (XML_OUTPUT_FILE under Bazel)",
-     "a JUnit XML report is also written to this file"},
-    {&HTML_REPORT, "--html_report", value_kind::text, "a file name", "none",
-     "a self-contained HTML page of the whole run is also written to this file"},
-    {&SHOW_SLOWEST, "--show_slowest", value_kind::number, "a number of test cases", "0",
-     "the plain report ends with that many of the slowest test cases and the run's wall time"},
-    {&SHARD, "--shard", value_kind::text, "I/N, 0 <= I < N",
-     "0/1 (TEST_SHARD_INDEX/TEST_TOTAL_SHARDS under Bazel)",
-     "runs the I-th of N shards: the selected test cases dealt round robin"},
-    {&RUN_SECTION, "--run_section", value_kind::text, "section names, '/' between nested ones", "all",
-     "runs only the section paths under these sections, in every test case run"},
-    {&ISOLATE, "--isolate", value_kind::names, "no, yes, fresh", "no",
-     "yes: test cases run in worker processes; a crash or an exit fails that case alone; fresh: a new process for every test case"},
-    {&JOBS, "--jobs", value_kind::text, "a number of at least 1, or auto", "1",
-     "how many test cases run at once, each in a worker process; auto: one per core"},
-};
+// The table of runtime parameters: one row each, in the order init reads them (which is also the
+// order of --help). The columns:
+//   getter    the runtime_config function that returns the value, kept in s_<getter>
+//   type      the stored type, zero until init runs, so that an early getter sees false, 0 or ""
+//   option    the command-line option
+//   variable  the environment variable (null for a valueless option)
+//   kind      how the text is checked before it is read (parameter_kind)
+//   reader    type reader(parameter_value const&): the text as the stored value
+//   values, default, help   what --help says
+// A new parameter is one more row (and its getter declared in the public header); the storage,
+// the getter, the reading, the warnings about bad input, --help and the tests that go through
+// every parameter follow from it.
+// clang-format off
+#define VARNO_TEST_RUNTIME_PARAMETERS(ROW)                                                                     \
+    ROW(no_result_code, bool, "--result_code", "VARNO_TEST_RESULT_CODE", flag, is_no,                         \
+        "yes, no", "yes", "no: the program exits with 0 whatever the results")                                \
+    ROW(save_pattern, bool, "--save_pattern", "VARNO_TEST_SAVE_PATTERN", flag, is_yes,                        \
+        "yes, no", "no", "yes: output test streams record their pattern files instead of comparing")          \
+    ROW(show_build_info, bool, "--build_info", "VARNO_TEST_BUILD_INFO", flag, is_yes,                         \
+        "yes, no", "no", "yes: the log starts with the platform, compiler and library versions")              \
+    ROW(show_progress, bool, "--show_progress", "VARNO_TEST_SHOW_PROGRESS", flag, is_yes,                     \
+        "yes, no", "no", "yes: draws a progress bar")                                                         \
+    ROW(catch_sys_errors, bool, "--catch_system_errors", "VARNO_TEST_CATCH_SYSTEM_ERRORS", flag, is_not_no,   \
+        "yes, no", "yes", "no: fault signals end the program instead of failing the test case")               \
+    ROW(test_to_run, const_string, "--run_test", "VARNO_TESTS_TO_RUN", text, run_test_or_bazel_filter,       \
+        "suite/case paths, * wildcards, @label, ',' between paths", "all", "the test units to run")           \
+    ROW(random_seed, int, "--random", "VARNO_TEST_RANDOM", seed, seed_of,                                     \
+        "0, 1 or a seed", "0", "1: shuffled with a time-based seed; any other number is the seed")            \
+    ROW(log_level, unit_test::log_level, "--log_level", "VARNO_TEST_LOG_LEVEL", names, log_level_named,       \
+        "all, success, test_suite, message, warning, error, cpp_exception, system_error, fatal_error, nothing",\
+        "error", "the lowest level the test log shows")                                                       \
+    ROW(report_level, unit_test::report_level, "--report_level", "VARNO_TEST_REPORT_LEVEL", names,            \
+        report_level_named, "confirm, short, detailed, no", "confirm", "how much the final report shows")     \
+    ROW(report_format, output_format, "--report_format", "VARNO_TEST_REPORT_FORMAT", names, format_named,    \
+        "HRF, CLF, XML", "HRF", "the report's format")                                                        \
+    ROW(log_format, output_format, "--log_format", "VARNO_TEST_LOG_FORMAT", names, format_named,             \
+        "HRF, CLF, XML", "HRF", "the log's format")                                                           \
+    ROW(both_formats, output_format, "--output_format", "VARNO_TEST_OUTPUT_FORMAT", names, both_formats_named,  \
+        "HRF, CLF, XML", "none", "sets the log's and the report's format at once")                            \
+    ROW(color_output, output::colour_choice, "--color_output", "VARNO_TEST_COLOR_OUTPUT", flag, colour_of,   \
+        "yes, no", "colour on a terminal only",                                                               \
+        "yes colours the human-readable log and report even into a file or a pipe; no never colours")         \
+    ROW(detect_memory_leak, long, "--detect_memory_leak", "VARNO_TEST_DETECT_MEMORY_LEAK", number,           \
+        allocation_number, "an allocation number", "1", "accepted; no effect on this platform")               \
+    ROW(log_file, std::string, "--log_file", "VARNO_TEST_LOG_FILE", text, as_text,                            \
+        "a file name", "standard output", "the file the test log is written to")                              \
+    ROW(report_file, std::string, "--report_file", "VARNO_TEST_REPORT_FILE", text, as_text,                   \
+        "a file name", "standard error", "the file the final report is written to")                           \
+    ROW(junit_file, std::string, "--junit_file", "VARNO_TEST_JUNIT_FILE", text, file_or_bazel_xml,            \
+        "a file name", "none (XML_OUTPUT_FILE under Bazel)", "a JUnit XML report is also written to this file")\
+    ROW(html_report, std::string, "--html_report", "VARNO_TEST_HTML_REPORT", text, as_text,                   \
+        "a file name", "none", "a self-contained HTML page of the whole run is also written to this file")    \
+    ROW(show_slowest, counter_t, "--show_slowest", "VARNO_TEST_SHOW_SLOWEST", number, case_count,            \
+        "a number of test cases", "0",                                                                        \
+        "the plain report ends with that many of the slowest test cases and the run's wall time")             \
+    ROW(shard, shard_choice, "--shard", "VARNO_TEST_SHARD", checked, shard_of,                                \
+        "I/N, 0 <= I < N", "0/1 (TEST_SHARD_INDEX/TEST_TOTAL_SHARDS under Bazel)",                            \
+        "runs the I-th of N shards: the selected test cases dealt round robin")                               \
+    ROW(run_section, const_string, "--run_section", "VARNO_TEST_RUN_SECTION", text, section_filter,          \
+        "section names, '/' between nested ones", "all",                                                      \
+        "runs only the section paths under these sections, in every test case run")                           \
+    ROW(isolation_asked, isolation, "--isolate", "VARNO_TEST_ISOLATE", names, isolation_of,                   \
+        "no, yes, fresh", "no",                                                                               \
+        "yes: test cases run in worker processes; a crash or an exit fails that case alone; fresh: a new "    \
+        "process for every test case")                                                                        \
+    ROW(jobs_asked, unsigned int, "--jobs", "VARNO_TEST_JOBS", checked, jobs_of,                              \
+        "a number of at least 1, or auto", "1",                                                               \
+        "how many test cases run at once, each in a worker process; auto: one per core")                      \
+    ROW(list_content, bool, "--list_content", nullptr, valueless, is_present,                                 \
+        "", "", "prints the test tree, one unit a line, and exits")                                           \
+    ROW(help, bool, "--help", nullptr, valueless, is_present,                                                 \
+        "", "", "prints this text and exits")
+// clang-format on
 
-// Arguments of ours that take no value.
-char const* const s_valueless_options[] = {"--help", "--list_content"};
+namespace {
 
-// Zero until init runs, so that an early getter sees false, 0 or an empty text.
-unit_test::log_level s_log_level;
-bool s_no_result_code;
-unit_test::report_level s_report_level;
-const_string s_tests_to_run;
-bool s_save_pattern;
-bool s_show_build_info;
-bool s_show_progress;
-bool s_catch_sys_errors;
-output_format s_report_format;
-output_format s_log_format;
-long s_detect_mem_leaks;
-unsigned int s_random_seed;
-output::colour_choice s_color_output;
-bool s_isolate;
-bool s_isolate_each_case;
-unsigned int s_jobs;
-std::string s_log_file;
-std::string s_report_file;
-std::string s_junit_file;
-std::string s_html_report;
-counter_t s_show_slowest;
-unsigned long s_shard_index;
-unsigned long s_shard_count;
-const_string s_run_section;
-std::string s_shard_status_file;
-bool s_help;
+// The storage: one variable per row.
+#define VARNO_TEST_PARAMETER_STORAGE(getter, type, ...) type s_##getter;
+VARNO_TEST_RUNTIME_PARAMETERS(VARNO_TEST_PARAMETER_STORAGE)
+#undef VARNO_TEST_PARAMETER_STORAGE
 
 void warn(std::string const& text)
 {
@@ -198,13 +171,10 @@ std::string shown(std::string const& text)
     return out;
 }
 
-parameter_entry const* find_parameter(const_string parameter_name)
-{
-    for (parameter_entry const& e : s_parameters)
-        if (*e.name == parameter_name)
-            return &e;
-    return nullptr;
-}
+} // namespace
+} // namespace runtime_config
+
+namespace ut_detail {
 
 // A parameter's text and where it came from, for the warnings.
 struct parameter_value {
@@ -213,12 +183,26 @@ struct parameter_value {
     std::string source; // "--option=text" or "VARIABLE=text"
 };
 
+} // namespace ut_detail
+
+namespace runtime_config {
+namespace {
+
+using ut_detail::parameter_row;
+
 // The value of one parameter: the first "--option=value" argument (removed from argv), else the
-// environment variable. An empty value on the command line still counts as given.
-parameter_value retrieve_framework_parameter(parameter_entry const& entry, int* argc, char** argv)
+// environment variable. An empty value on the command line still counts as given. A valueless
+// option is found anywhere in argv and stays there, for the program that answers it.
+parameter_value retrieve_framework_parameter(parameter_row const& row, int* argc, char** argv)
 {
     parameter_value v;
-    const_string const cla_name(entry.option);
+    const_string const cla_name(row.option);
+    if (row.kind == parameter_kind::valueless) {
+        for (int i = 1; argc && i < *argc; ++i)
+            if (std::strcmp(argv[i], row.option) == 0)
+                v.found = true;
+        return v;
+    }
     if (argc) {
         for (int i = 1; i < *argc; ++i) {
             const_string const arg(argv[i]);
@@ -237,11 +221,10 @@ parameter_value retrieve_framework_parameter(parameter_entry const& entry, int* 
         }
     }
 
-    std::string const variable = as_string(*entry.name);
-    if (char const* env = std::getenv(variable.c_str())) {
+    if (char const* env = std::getenv(row.variable)) {
         v.text = const_string(env);
         v.found = true;
-        v.source = variable + "=" + shown(env);
+        v.source = std::string(row.variable) + "=" + shown(env);
     }
     return v;
 }
@@ -274,16 +257,6 @@ bool read_unsigned(const_string from, unsigned int& value)
     return (is >> value) && is.get() == std::char_traits<char>::eof();
 }
 
-unsigned int interpret_random_seed(const_string from)
-{
-    if (from.is_empty())
-        return 0;
-    unsigned int seed = 0;
-    if (!read_unsigned(from, seed))
-        throw bad_lexical_cast();
-    return seed;
-}
-
 bool is_decimal_integer(const_string text)
 {
     if (first_char(text) == '-')
@@ -313,36 +286,223 @@ bool is_listed(char const* names, const_string text)
     return false;
 }
 
-// Says what is wrong with a value given for `entry`; the design's reading of it still applies.
-void check_value(parameter_entry const& entry, parameter_value const& v)
+// Says what is wrong with a value given for `row`; the row's reader still reads it.
+void check_value(parameter_row const& row, parameter_value const& v)
 {
     if (!v.found || v.text.is_empty())
         return;
-    switch (entry.kind) {
-    case value_kind::flag:
+    switch (row.kind) {
+    case parameter_kind::flag:
         if (v.text != "yes" && v.text != "no")
-            warn(v.source + ": a flag is yes or no, in lower case; the default (" + entry.default_text +
+            warn(v.source + ": a flag is yes or no, in lower case; the default (" + row.default_text +
                  ") applies");
         break;
-    case value_kind::names:
-        if (!is_listed(entry.values, v.text))
-            warn(v.source + ": not one of " + entry.values + "; the default (" + entry.default_text +
+    case parameter_kind::names:
+        if (!is_listed(row.values, v.text))
+            warn(v.source + ": not one of " + row.values + "; the default (" + row.default_text +
                  ") applies");
         break;
-    case value_kind::number:
+    case parameter_kind::number:
         if (!is_decimal_integer(v.text))
             warn(v.source + ": not a decimal integer");
         break;
-    case value_kind::seed: {
+    case parameter_kind::seed: {
         unsigned int seed = 0;
         if (!read_unsigned(v.text, seed))
             warn(v.source + ": could not be read as an unsigned decimal number");
         break;
     }
-    case value_kind::text:
+    case parameter_kind::text:
+    case parameter_kind::checked:
+    case parameter_kind::valueless:
         break;
     }
 }
+
+// The readers of the table's rows.
+
+bool is_yes(parameter_value const& v)
+{
+    return v.text == "yes";
+}
+
+bool is_no(parameter_value const& v)
+{
+    return v.text == "no";
+}
+
+bool is_not_no(parameter_value const& v)
+{
+    return v.text != "no";
+}
+
+bool is_present(parameter_value const& v)
+{
+    return v.found;
+}
+
+std::string as_text(parameter_value const& v)
+{
+    return as_string(v.text);
+}
+
+// What `bazel test --test_filter=` asks for, unless the run-test parameter is given.
+const_string run_test_or_bazel_filter(parameter_value const& v)
+{
+    return v.found ? v.text : const_string(std::getenv("TESTBRIDGE_TEST_ONLY"));
+}
+
+// The JUnit file defaults to the one Bazel collects.
+std::string file_or_bazel_xml(parameter_value const& v)
+{
+    if (!v.text.is_empty())
+        return as_string(v.text);
+    char const* bazel_xml = std::getenv("XML_OUTPUT_FILE");
+    return bazel_xml ? bazel_xml : "";
+}
+
+// Empty gives 0; otherwise a whole unsigned decimal number, returned by the getter as a signed int.
+int seed_of(parameter_value const& v)
+{
+    if (v.text.is_empty())
+        return 0;
+    unsigned int seed = 0;
+    if (!read_unsigned(v.text, seed))
+        throw bad_lexical_cast();
+    return static_cast<int>(seed);
+}
+
+unit_test::log_level log_level_named(parameter_value const& v)
+{
+    fixed_mapping<const_string, unit_test::log_level, case_ins_less<char const>> const log_level_name(
+        "all", log_successful_tests, "success", log_successful_tests, "test_suite", log_test_suites,
+        "message", log_messages, "warning", log_warnings, "error", log_all_errors, "cpp_exception",
+        log_cpp_exception_errors, "system_error", log_system_errors, "fatal_error", log_fatal_errors,
+        "nothing", log_nothing, invalid_log_level);
+    return log_level_name[v.text];
+}
+
+unit_test::report_level report_level_named(parameter_value const& v)
+{
+    fixed_mapping<const_string, unit_test::report_level, case_ins_less<char const>> const report_level_name(
+        "confirm", CONFIRMATION_REPORT, "short", SHORT_REPORT, "detailed", DETAILED_REPORT, "no", NO_REPORT,
+        INV_REPORT_LEVEL);
+    return report_level_name[v.text];
+}
+
+output_format format_named(parameter_value const& v)
+{
+    fixed_mapping<const_string, output_format, case_ins_less<char const>> const output_format_name(
+        "HRF", CLF, "CLF", CLF, "XML", XML, CLF);
+    return output_format_name[v.text];
+}
+
+// The output format, when given, overrides what the log's and the report's formats gave.
+output_format both_formats_named(parameter_value const& v)
+{
+    if (v.text.is_empty())
+        return CLF;
+    s_report_format = format_named(v);
+    s_log_format = s_report_format;
+    return s_report_format;
+}
+
+output::colour_choice colour_of(parameter_value const& v)
+{
+    return v.text == "yes"  ? output::colour_choice::always
+           : v.text == "no" ? output::colour_choice::never
+                            : output::colour_choice::automatic;
+}
+
+long allocation_number(parameter_value const& v)
+{
+    return v.text.is_empty() ? 1L : interpret_long(v.text);
+}
+
+counter_t case_count(parameter_value const& v)
+{
+    long const count = interpret_long(v.text);
+    return count > 0 ? counter_t(count) : 0;
+}
+
+// The run loop reads ut_detail::g_section_filter_given inline, for every test case.
+const_string section_filter(parameter_value const& v)
+{
+    ut_detail::g_section_filter_given = !v.text.is_empty();
+    return v.text;
+}
+
+isolation isolation_of(parameter_value const& v)
+{
+    return is_listed("fresh", v.text) ? isolation::fresh
+           : is_listed("yes", v.text) ? isolation::shared
+                                      : isolation::none;
+}
+
+// A number of jobs of at least 1, or "auto" for as many as this process may run on at once.
+unsigned int jobs_of(parameter_value const& v)
+{
+    if (v.text.is_empty())
+        return 1;
+    if (v.text == "auto") {
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+            return static_cast<unsigned int>(CPU_COUNT(&cpus));
+        long const online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<unsigned int>(online) : 1;
+    }
+    unsigned int jobs = 0;
+    if (!read_unsigned(v.text, jobs) || jobs == 0) {
+        warn(v.source + ": not a number of at least 1, nor auto; the default (1) applies");
+        return 1;
+    }
+    return jobs;
+}
+
+unsigned long read_shard_number(std::string const& text, std::string const& source)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::logic_error(source + ": the shard must be written I/N, with 0 <= I < N");
+    return std::stoul(text);
+}
+
+shard_choice shard_of(parameter_value const& v)
+{
+    shard_choice shard{0, 1, std::string()};
+    std::string index, count, source;
+    if (v.found && !v.text.is_empty()) {
+        std::string const text = as_string(v.text);
+        std::size_t const slash = text.find('/');
+        if (slash == std::string::npos)
+            throw std::logic_error(v.source + ": the shard must be written I/N, with 0 <= I < N");
+        index = text.substr(0, slash);
+        count = text.substr(slash + 1);
+        source = v.source;
+    } else if (char const* total = std::getenv("TEST_TOTAL_SHARDS")) {
+        // Bazel deals the shards out by these; the status file says that the program heard them.
+        char const* given = std::getenv("TEST_SHARD_INDEX");
+        index = given ? given : "";
+        count = total;
+        source = "TEST_SHARD_INDEX=" + index + ", TEST_TOTAL_SHARDS=" + count;
+        if (char const* status = std::getenv("TEST_SHARD_STATUS_FILE"))
+            shard.status_file = status;
+    } else {
+        return shard;
+    }
+    shard.index = read_shard_number(index, source);
+    shard.count = read_shard_number(count, source);
+    if (shard.count == 0 || shard.index >= shard.count)
+        throw std::logic_error(source + ": the shard must be written I/N, with 0 <= I < N");
+    return shard;
+}
+
+// The rows themselves, each reading its text into its storage.
+#define VARNO_TEST_PARAMETER_ROW(getter, type, option, variable, kind, reader, values, default_text, help)   \
+    {option, variable, parameter_kind::kind, values, default_text, help, [](parameter_value const& v) {      \
+         s_##getter = reader(v);                                                                             \
+     }},
+parameter_row const s_parameters[] = {VARNO_TEST_RUNTIME_PARAMETERS(VARNO_TEST_PARAMETER_ROW)};
+#undef VARNO_TEST_PARAMETER_ROW
 
 // The number of single-character edits (insertion, deletion, substitution, swap of neighbours)
 // between two short names.
@@ -386,19 +546,22 @@ void check_remaining_arguments(int argc, char** argv)
         std::size_t const eq = arg.find('=');
         std::string const option = arg.substr(0, eq);
         bool const valueless =
-            std::find_if(std::begin(s_valueless_options), std::end(s_valueless_options),
-                         [&](char const* o) { return option == o; }) != std::end(s_valueless_options);
+            std::any_of(std::begin(s_parameters), std::end(s_parameters), [&](parameter_row const& r) {
+                return r.kind == parameter_kind::valueless && option == r.option;
+            });
         if (valueless)
             continue;
         std::string const name = plain_name(option);
-        parameter_entry const* exact = nullptr;
-        parameter_entry const* close = nullptr;
-        for (parameter_entry const& e : s_parameters) {
-            if (option == e.option)
-                exact = &e;
+        parameter_row const* exact = nullptr;
+        parameter_row const* close = nullptr;
+        for (parameter_row const& r : s_parameters) {
+            if (r.kind == parameter_kind::valueless)
+                continue;
+            if (option == r.option)
+                exact = &r;
             else if (!close && name.size() >= 4 &&
-                     (name == plain_name(e.option) || edit_distance(name, plain_name(e.option)) <= 2))
-                close = &e;
+                     (name == plain_name(r.option) || edit_distance(name, plain_name(r.option)) <= 2))
+                close = &r;
         }
         if (exact && eq != std::string::npos) {
             warn(arg + " is ignored: " + exact->option + " was given before");
@@ -413,270 +576,112 @@ void check_remaining_arguments(int argc, char** argv)
     }
 }
 
-// A number of jobs of at least 1, or "auto" for as many as this process may run on at once.
-unsigned int read_jobs(parameter_value const& v)
+template <typename T> void describe(std::ostream& os, T const& value)
 {
-    if (v.text.is_empty())
-        return 1;
-    if (v.text == "auto") {
-        cpu_set_t cpus;
-        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-            return static_cast<unsigned int>(CPU_COUNT(&cpus));
-        long const online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<unsigned int>(online) : 1;
-    }
-    unsigned int jobs = 0;
-    if (!read_unsigned(v.text, jobs) || jobs == 0) {
-        warn(v.source + ": not a number of at least 1, nor auto; the default (1) applies");
-        return 1;
-    }
-    return jobs;
+    if constexpr (std::is_enum<T>::value)
+        os << static_cast<long long>(value);
+    else
+        os << value;
 }
 
-unsigned long read_shard_number(std::string const& text, std::string const& source)
+void describe(std::ostream& os, shard_choice const& shard)
 {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw std::logic_error(source + ": the shard must be written I/N, with 0 <= I < N");
-    return std::stoul(text);
-}
-
-void read_shard(parameter_value const& v)
-{
-    s_shard_index = 0;
-    s_shard_count = 1;
-    s_shard_status_file.clear();
-    std::string index, count, source;
-    if (v.found && !v.text.is_empty()) {
-        std::string const text = as_string(v.text);
-        std::size_t const slash = text.find('/');
-        if (slash == std::string::npos)
-            throw std::logic_error(v.source + ": the shard must be written I/N, with 0 <= I < N");
-        index = text.substr(0, slash);
-        count = text.substr(slash + 1);
-        source = v.source;
-    } else if (char const* total = std::getenv("TEST_TOTAL_SHARDS")) {
-        // Bazel deals the shards out by these; the status file says that the program heard them.
-        char const* shard = std::getenv("TEST_SHARD_INDEX");
-        index = shard ? shard : "";
-        count = total;
-        source = "TEST_SHARD_INDEX=" + index + ", TEST_TOTAL_SHARDS=" + count;
-        if (char const* status = std::getenv("TEST_SHARD_STATUS_FILE"))
-            s_shard_status_file = status;
-    } else {
-        return;
-    }
-    s_shard_index = read_shard_number(index, source);
-    s_shard_count = read_shard_number(count, source);
-    if (s_shard_count == 0 || s_shard_index >= s_shard_count)
-        throw std::logic_error(source + ": the shard must be written I/N, with 0 <= I < N");
+    os << shard.index << '/' << shard.count << ' ' << shard.status_file;
 }
 
 } // namespace
 
 void init(int* argc, char** argv)
 {
-    fixed_mapping<const_string, unit_test::log_level, case_ins_less<char const>> const log_level_name(
-        "all", log_successful_tests, "success", log_successful_tests, "test_suite", log_test_suites,
-        "message", log_messages, "warning", log_warnings, "error", log_all_errors, "cpp_exception",
-        log_cpp_exception_errors, "system_error", log_system_errors, "fatal_error", log_fatal_errors,
-        "nothing", log_nothing, invalid_log_level);
-
-    fixed_mapping<const_string, unit_test::report_level, case_ins_less<char const>> const report_level_name(
-        "confirm", CONFIRMATION_REPORT, "short", SHORT_REPORT, "detailed", DETAILED_REPORT, "no", NO_REPORT,
-        INV_REPORT_LEVEL);
-
-    fixed_mapping<const_string, output_format, case_ins_less<char const>> const output_format_name(
-        "HRF", CLF, "CLF", CLF, "XML", XML, CLF);
-
     // Each value is checked as it is read, so the warnings come in the table's order and a seed
     // that cannot be read is named before init gives up on it.
-    auto param = [&](literal_string const& name) {
-        parameter_entry const& entry = *find_parameter(name);
-        parameter_value v = retrieve_framework_parameter(entry, argc, argv);
-        check_value(entry, v);
-        return v;
-    };
-
-    s_no_result_code = param(NO_RESULT_CODE).text == "no";
-    s_save_pattern = param(SAVE_TEST_PATTERN).text == "yes";
-    s_show_build_info = param(BUILD_INFO).text == "yes";
-    s_show_progress = param(SHOW_PROGRESS).text == "yes";
-    s_catch_sys_errors = param(CATCH_SYS_ERRORS).text != "no";
-    parameter_value const tests_to_run = param(TESTS_TO_RUN);
-    s_tests_to_run = tests_to_run.text;
-    // What `bazel test --test_filter=` asks for, unless the run-test parameter is given.
-    if (!tests_to_run.found)
-        s_tests_to_run = const_string(std::getenv("TESTBRIDGE_TEST_ONLY"));
-    s_random_seed = interpret_random_seed(param(RANDOM_SEED).text);
-    s_log_level = log_level_name[param(LOG_LEVEL).text];
-    s_report_level = report_level_name[param(REPORT_LEVEL).text];
-    s_report_format = output_format_name[param(REPORT_FORMAT).text];
-    s_log_format = output_format_name[param(LOG_FORMAT).text];
-
-    const_string const output_format_text = param(OUTPUT_FORMAT).text;
-    if (!output_format_text.is_empty()) {
-        s_report_format = output_format_name[output_format_text];
-        s_log_format = s_report_format;
+    for (parameter_row const& row : s_parameters) {
+        parameter_value const v = retrieve_framework_parameter(row, argc, argv);
+        check_value(row, v);
+        row.read(v);
     }
-
-    const_string const color_text = param(COLOR_OUTPUT).text;
-    s_color_output = color_text == "yes"  ? output::colour_choice::always
-                     : color_text == "no" ? output::colour_choice::never
-                                          : output::colour_choice::automatic;
-
-    const_string const mem_leak_text = param(DETECT_MEM_LEAK).text;
-    s_detect_mem_leaks = mem_leak_text.is_empty() ? 1L : interpret_long(mem_leak_text);
-
-    s_log_file = as_string(param(LOG_FILE).text);
-    s_report_file = as_string(param(REPORT_FILE).text);
-    s_junit_file = as_string(param(JUNIT_FILE).text);
-    if (s_junit_file.empty()) {
-        if (char const* bazel_xml = std::getenv("XML_OUTPUT_FILE"))
-            s_junit_file = bazel_xml;
-    }
-    s_html_report = as_string(param(HTML_REPORT).text);
-    long const slowest = interpret_long(param(SHOW_SLOWEST).text);
-    s_show_slowest = slowest > 0 ? counter_t(slowest) : 0;
-    read_shard(param(SHARD));
-    s_run_section = param(RUN_SECTION).text;
-    ut_detail::g_section_filter_given = !s_run_section.is_empty();
-    const_string const isolate_text = param(ISOLATE).text;
-    s_isolate_each_case = is_listed("fresh", isolate_text);
-    s_isolate = s_isolate_each_case || is_listed("yes", isolate_text);
-    s_jobs = read_jobs(param(JOBS));
-
-    s_help = false;
-    if (argc) {
-        for (int i = 1; i < *argc; ++i)
-            if (std::strcmp(argv[i], "--help") == 0)
-                s_help = true;
+    if (argc)
         check_remaining_arguments(*argc, argv);
-    }
 }
 
 void print_help(std::ostream& os)
 {
     os << "Runtime parameters of a Varno.Test program. Give each as --name=value in one argument, or in\n"
           "its environment variable; the command line wins.\n\n";
-    for (parameter_entry const& e : s_parameters) {
-        os << "  " << e.option << "=VALUE    (" << as_string(*e.name) << ")\n"
-           << "      " << e.meaning << "\n"
-           << "      values: " << e.values << "; default: " << e.default_text << "\n";
+    for (parameter_row const& r : s_parameters) {
+        if (r.kind == parameter_kind::valueless) {
+            os << "  " << r.option << "\n"
+               << "      " << r.help << "\n";
+        } else {
+            os << "  " << r.option << "=VALUE    (" << r.variable << ")\n"
+               << "      " << r.help << "\n"
+               << "      values: " << r.values << "; default: " << r.default_text << "\n";
+        }
     }
-    os << "  --list_content\n"
-          "      prints the test tree, one unit a line, and exits\n"
-          "  --help\n"
-          "      prints this text and exits\n";
 }
 
-bool help()
-{
-    return s_help;
-}
+// The getters: one per row, returning its stored value (a view or a reference for texts).
+template <typename T>
+using getter_result =
+    std::conditional_t<std::is_class<T>::value && !std::is_same<T, const_string>::value, T const&, T>;
+#define VARNO_TEST_PARAMETER_GETTER(getter, type, ...)                                                       \
+    getter_result<type> getter()                                                                             \
+    {                                                                                                        \
+        return s_##getter;                                                                                   \
+    }
+VARNO_TEST_RUNTIME_PARAMETERS(VARNO_TEST_PARAMETER_GETTER)
+#undef VARNO_TEST_PARAMETER_GETTER
+
+// The getters that combine rows, or that never say 0 for a count of at least one.
 bool isolate()
 {
-    return s_isolate || s_jobs > 1;
+    return isolation_asked() != isolation::none || jobs_asked() > 1;
 }
 bool isolate_each_case()
 {
-    return s_isolate_each_case;
+    return isolation_asked() == isolation::fresh;
 }
 unsigned int jobs()
 {
-    return s_jobs == 0 ? 1 : s_jobs;
-}
-std::string const& log_file()
-{
-    return s_log_file;
-}
-std::string const& report_file()
-{
-    return s_report_file;
-}
-std::string const& junit_file()
-{
-    return s_junit_file;
-}
-std::string const& html_report()
-{
-    return s_html_report;
-}
-counter_t show_slowest()
-{
-    return s_show_slowest;
+    return jobs_asked() == 0 ? 1 : jobs_asked();
 }
 unsigned long shard_index()
 {
-    return s_shard_index;
+    return shard().index;
 }
 unsigned long shard_count()
 {
-    return s_shard_count == 0 ? 1 : s_shard_count;
+    return shard().count == 0 ? 1 : shard().count;
 }
 std::string const& shard_status_file()
 {
-    return s_shard_status_file;
-}
-
-unit_test::log_level log_level()
-{
-    return s_log_level;
-}
-bool no_result_code()
-{
-    return s_no_result_code;
-}
-unit_test::report_level report_level()
-{
-    return s_report_level;
-}
-const_string test_to_run()
-{
-    return s_tests_to_run;
-}
-bool save_pattern()
-{
-    return s_save_pattern;
-}
-bool show_build_info()
-{
-    return s_show_build_info;
-}
-bool show_progress()
-{
-    return s_show_progress;
-}
-bool catch_sys_errors()
-{
-    return s_catch_sys_errors;
-}
-output_format report_format()
-{
-    return s_report_format;
-}
-output_format log_format()
-{
-    return s_log_format;
-}
-long detect_memory_leak()
-{
-    return s_detect_mem_leaks;
-}
-int random_seed()
-{
-    return static_cast<int>(s_random_seed);
-}
-output::colour_choice color_output()
-{
-    return s_color_output;
-}
-const_string run_section()
-{
-    return s_run_section;
+    return shard().status_file;
 }
 
 } // namespace runtime_config
+
+namespace ut_detail {
+
+parameter_rows runtime_parameter_rows()
+{
+    return {runtime_config::s_parameters,
+            sizeof runtime_config::s_parameters / sizeof runtime_config::s_parameters[0]};
+}
+
+void describe_parameter_values(std::ostream& os)
+{
+#define VARNO_TEST_PARAMETER_DESCRIPTION(getter, type, option, ...)                                          \
+    os << option << ' ';                                                                                     \
+    runtime_config::describe(os, runtime_config::s_##getter);                                                \
+    os << '\n';
+    VARNO_TEST_RUNTIME_PARAMETERS(VARNO_TEST_PARAMETER_DESCRIPTION)
+#undef VARNO_TEST_PARAMETER_DESCRIPTION
+}
+
+} // namespace ut_detail
 } // namespace unit_test
 } // namespace varno
+
+#undef VARNO_TEST_RUNTIME_PARAMETERS
 
 #endif

@@ -3,12 +3,15 @@
 // environment.
 #include <runtime_params.hpp>
 
+#include <varno/test/detail/runtime_parameter_table.hpp>
 #include <varno/test/detail/unit_test_parameters.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,21 +22,19 @@ namespace {
 using namespace varno::unit_test;
 namespace rc = varno::unit_test::runtime_config;
 
-char const* const s_variables[] = {
-    "VARNO_TEST_RESULT_CODE",
-    "VARNO_TEST_SAVE_PATTERN",
-    "VARNO_TEST_BUILD_INFO",
-    "VARNO_TEST_SHOW_PROGRESS",
-    "VARNO_TEST_CATCH_SYSTEM_ERRORS",
-    "VARNO_TESTS_TO_RUN",
-    "VARNO_TEST_RANDOM",
-    "VARNO_TEST_LOG_LEVEL",
-    "VARNO_TEST_REPORT_LEVEL",
-    "VARNO_TEST_REPORT_FORMAT",
-    "VARNO_TEST_LOG_FORMAT",
-    "VARNO_TEST_OUTPUT_FORMAT",
-    "VARNO_TEST_DETECT_MEMORY_LEAK",
-};
+namespace ut = varno::unit_test::ut_detail;
+
+// Every variable a run may read: the table's, and Bazel's that stand in for some of them.
+std::vector<std::string> all_variables()
+{
+    std::vector<std::string> names{"TESTBRIDGE_TEST_ONLY", "XML_OUTPUT_FILE", "TEST_TOTAL_SHARDS",
+                                   "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE"};
+    for (ut::parameter_row const& row : ut::runtime_parameter_rows())
+        if (row.variable)
+            names.push_back(row.variable);
+    return names;
+}
+std::vector<std::string> const s_variables = all_variables();
 
 // Every getter's value at once, so that a row also shows that nothing else changed.
 struct parameters {
@@ -358,8 +359,8 @@ protected:
     // The row's environment is set on a clean slate; the process's own values come back after.
     void SetUp() override
     {
-        for (char const* name : s_variables) {
-            char const* value = std::getenv(name);
+        for (std::string const& name : s_variables) {
+            char const* value = std::getenv(name.c_str());
             m_saved.emplace_back(name, value ? std::make_pair(true, std::string(value))
                                              : std::make_pair(false, std::string()));
         }
@@ -369,9 +370,9 @@ protected:
     {
         for (auto const& saved : m_saved) {
             if (saved.second.first)
-                ::setenv(saved.first, saved.second.second.c_str(), 1);
+                ::setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
             else
-                ::unsetenv(saved.first);
+                ::unsetenv(saved.first.c_str());
         }
     }
 
@@ -400,12 +401,12 @@ protected:
 
     static void clear_environment()
     {
-        for (char const* name : s_variables)
-            ::unsetenv(name);
+        for (std::string const& name : s_variables)
+            ::unsetenv(name.c_str());
     }
 
 private:
-    std::vector<std::pair<char const*, std::pair<bool, std::string>>> m_saved;
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
 };
 
 TEST_F(RuntimeParameters, TableOfArgumentsAndEnvironment)
@@ -615,4 +616,181 @@ TEST_F(RuntimeParameters, BazelsFilterAndReportFileGiveWayToTheParameters)
     EXPECT_TRUE(rc::test_to_run().is_empty());
     ::unsetenv("TESTBRIDGE_TEST_ONLY");
     ::unsetenv("XML_OUTPUT_FILE");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every row of the table: bad input warns as the row's kind says, and a value on the command line
+// wins over the environment. Both matrices go through the table itself, so a new parameter is in
+// them the moment it is a row.
+
+namespace {
+
+// What a run's parameters came to, whole. The values are described while the arguments and the
+// environment they may view are still there.
+std::string values_after(arguments const& args, environment const& env, std::string* warnings = nullptr)
+{
+    std::vector<std::string> storage(args);
+    std::vector<char*> argv;
+    for (std::string& a : storage)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    for (auto const& var : env)
+        ::setenv(var.first, var.second, 1);
+    struct cleanup {
+        environment const& env;
+        std::string* warnings;
+        ~cleanup()
+        {
+            std::string const text = ::testing::internal::GetCapturedStderr();
+            if (warnings)
+                *warnings = text;
+            for (auto const& var : env)
+                ::unsetenv(var.first);
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    cleanup const restore{env, warnings};
+    rc::init(&argc, argv.data());
+    std::ostringstream values;
+    ut::describe_parameter_values(values);
+    return values.str();
+}
+
+// The rows whose reader checks the text itself: a bad text for each and what it gives.
+struct checked_bad_input {
+    char const* text;
+    char const* warning; // after "SOURCE: "; empty for none
+    bool throws_logic_error;
+};
+std::map<std::string, checked_bad_input> const s_checked_bad_inputs = {
+    {"--jobs", {"0", "not a number of at least 1, nor auto; the default (1) applies", false}},
+    {"--shard", {"3/3", "", true}},
+};
+
+// Two texts that the row reads as two different values.
+std::pair<std::string, std::string> two_values(ut::parameter_row const& row)
+{
+    std::string const values(row.values);
+    switch (row.kind) {
+    case ut::parameter_kind::flag:
+        return {"yes", "no"};
+    case ut::parameter_kind::names:
+        // The first and the last name: no table reads those two alike.
+        return {values.substr(0, values.find(", ")), values.substr(values.rfind(", ") + 2)};
+    case ut::parameter_kind::number:
+    case ut::parameter_kind::seed:
+        return {"3", "5"};
+    case ut::parameter_kind::checked:
+        return std::string(row.option) == "--shard" ? std::make_pair(std::string("0/2"), std::string("1/2"))
+                                                    : std::make_pair(std::string("2"), std::string("3"));
+    case ut::parameter_kind::text:
+    case ut::parameter_kind::valueless:
+        break;
+    }
+    return {"a", "b"};
+}
+
+} // namespace
+
+TEST_F(RuntimeParameters, EveryParameterWarnsAboutBadInputAsItsKindSays)
+{
+    std::string const defaults = values_after({"t"}, {});
+    for (ut::parameter_row const& row : ut::runtime_parameter_rows()) {
+        SCOPED_TRACE(row.option);
+        if (row.kind == ut::parameter_kind::valueless) {
+            std::string warnings;
+            EXPECT_NE(values_after({"t", row.option}, {}, &warnings), defaults) << "given, it is seen";
+            EXPECT_EQ(warnings, "");
+            continue;
+        }
+        ASSERT_NE(row.variable, nullptr);
+        std::string bad = "bogus";
+        std::string message; // after "SOURCE: "
+        bool keeps_default = false, throws_cast = false, throws_logic = false;
+        switch (row.kind) {
+        case ut::parameter_kind::flag:
+            bad = "YES";
+            message = std::string("a flag is yes or no, in lower case; the default (") + row.default_text +
+                      ") applies";
+            keeps_default = true;
+            break;
+        case ut::parameter_kind::names:
+            message =
+                std::string("not one of ") + row.values + "; the default (" + row.default_text + ") applies";
+            keeps_default = true;
+            break;
+        case ut::parameter_kind::number:
+            bad = "12x";
+            message = "not a decimal integer";
+            break;
+        case ut::parameter_kind::seed:
+            message = "could not be read as an unsigned decimal number";
+            throws_cast = true;
+            break;
+        case ut::parameter_kind::text:
+            bad = "any \x01 text";
+            break;
+        case ut::parameter_kind::checked: {
+            auto const found = s_checked_bad_inputs.find(row.option);
+            ASSERT_NE(found, s_checked_bad_inputs.end())
+                << "a row whose reader checks its text needs its bad input in s_checked_bad_inputs";
+            bad = found->second.text;
+            message = found->second.warning;
+            throws_logic = found->second.throws_logic_error;
+            keeps_default = !throws_logic;
+            break;
+        }
+        case ut::parameter_kind::valueless:
+            break;
+        }
+        struct place {
+            arguments args;
+            environment env;
+            std::string source;
+        };
+        place const places[] = {
+            {{"t", std::string(row.option) + "=" + bad}, {}, std::string(row.option) + "=" + bad},
+            {{"t"}, {{row.variable, bad.c_str()}}, std::string(row.variable) + "=" + bad},
+        };
+        for (place const& p : places) {
+            SCOPED_TRACE(p.source);
+            std::string warnings, values;
+            if (throws_cast) {
+                EXPECT_THROW(values_after(p.args, p.env, &warnings), varno::bad_lexical_cast);
+            } else if (throws_logic) {
+                EXPECT_THROW(values_after(p.args, p.env, &warnings), std::logic_error);
+            } else {
+                values = values_after(p.args, p.env, &warnings);
+                if (keeps_default)
+                    EXPECT_EQ(values, defaults);
+                else
+                    EXPECT_NE(values, defaults) << "the text is read all the same";
+            }
+            EXPECT_EQ(warnings, message.empty() ? std::string()
+                                                : "Varno.Test warning: " + p.source + ": " + message + "\n");
+        }
+    }
+}
+
+TEST_F(RuntimeParameters, EveryParameterTakesTheCommandLineOverTheEnvironment)
+{
+    for (ut::parameter_row const& row : ut::runtime_parameter_rows()) {
+        if (row.kind == ut::parameter_kind::valueless)
+            continue;
+        SCOPED_TRACE(row.option);
+        auto const texts = two_values(row);
+        std::string const option_a = std::string(row.option) + "=" + texts.first;
+        std::string const option_b = std::string(row.option) + "=" + texts.second;
+        std::string const from_a = values_after({"t", option_a}, {});
+        std::string const from_b = values_after({"t", option_b}, {});
+        ASSERT_NE(from_a, from_b) << texts.first << " and " << texts.second << " read alike";
+        EXPECT_EQ(values_after({"t"}, {{row.variable, texts.first.c_str()}}), from_a)
+            << "read from the environment";
+        EXPECT_EQ(values_after({"t", option_b, "own"}, {{row.variable, texts.first.c_str()}}), from_b)
+            << "the command line wins";
+        EXPECT_EQ(values_after({"t", std::string(row.option) + "="}, {{row.variable, texts.first.c_str()}}),
+                  values_after({"t"}, {}))
+            << "an empty value on the command line hides the environment";
+    }
 }
