@@ -171,34 +171,39 @@ inline binary_expression<Left, Right, R> make_binary(Left const& left, Right con
 // `(expression_start() <= a) == b`, since <= binds more tightly than == and != and as tightly
 // as < and >, leftmost first; every operator that binds less tightly (&&, ||, ?:) sees the
 // operand through its truth value, so that `a && b` keeps its short circuit.
+//
+// The comparisons are members for a temporary (&&): a program's own unconstrained operator
+// template (`template <class S> bool operator==(S const&, json_pointer const&)`) matches the
+// captured operand as well, and binding the temporary to an rvalue reference is the better match
+// than its `S const&`, so that the comparison here is chosen, not the program's.
 template <typename Left> struct expression_lhs {
     Left const& value;
 
-    template <typename Right> binary_expression<Left, Right, relation::equal> operator==(Right const& r) const
+    template <typename Right> binary_expression<Left, Right, relation::equal> operator==(Right const& r) &&
     {
         return make_binary<relation::equal>(value, r);
     }
     template <typename Right>
-    binary_expression<Left, Right, relation::not_equal> operator!=(Right const& r) const
+    binary_expression<Left, Right, relation::not_equal> operator!=(Right const& r) &&
     {
         return make_binary<relation::not_equal>(value, r);
     }
-    template <typename Right> binary_expression<Left, Right, relation::less> operator<(Right const& r) const
+    template <typename Right> binary_expression<Left, Right, relation::less> operator<(Right const& r) &&
     {
         return make_binary<relation::less>(value, r);
     }
     template <typename Right>
-    binary_expression<Left, Right, relation::less_equal> operator<=(Right const& r) const
+    binary_expression<Left, Right, relation::less_equal> operator<=(Right const& r) &&
     {
         return make_binary<relation::less_equal>(value, r);
     }
     template <typename Right>
-    binary_expression<Left, Right, relation::greater> operator>(Right const& r) const
+    binary_expression<Left, Right, relation::greater> operator>(Right const& r) &&
     {
         return make_binary<relation::greater>(value, r);
     }
     template <typename Right>
-    binary_expression<Left, Right, relation::greater_equal> operator>=(Right const& r) const
+    binary_expression<Left, Right, relation::greater_equal> operator>=(Right const& r) &&
     {
         return make_binary<relation::greater_equal>(value, r);
     }
@@ -210,8 +215,10 @@ template <typename Left> struct expression_lhs {
 #pragma GCC diagnostic pop
 #endif
 
+// Taken as a temporary for the same reason: a program's `template <class S> bool
+// operator<=(S const&, T const&)` must not take the place of this one.
 struct expression_start {};
-template <typename Left> inline expression_lhs<Left> operator<=(expression_start, Left const& left)
+template <typename Left> inline expression_lhs<Left> operator<=(expression_start&&, Left const& left)
 {
     return {left};
 }
@@ -547,6 +554,11 @@ inline void check_equal_collections(tool_level tl, LeftIter left, LeftEnd left_e
 // exception by which the framework itself ends a test case (a failed requirement inside the
 // statement, a thread's cancellation) is never taken for the statement's own: it is thrown on.
 
+// The type that VARNO_L_THROW and its siblings catch for an exception type E written as a type
+// (`std::out_of_range`) or as a reference to one (`json::out_of_range&`, `E const&`): a
+// reference to const E.
+template <typename E> using caught_exception = std::remove_cv_t<std::remove_reference_t<E>> const&;
+
 // A failed VARNO_L_NO_THROW: "exception thrown by S: T "what"".
 VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* statement, char const* file,
                                                  std::size_t line);
@@ -633,7 +645,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
                                             VARNO_TEST_TT_::arg_descriptions{{__VA_ARGS__}}, __FILE__,       \
                                             __LINE__)
 
-// The handler after `catch (E const&)`: another exception fails the check at its level, and the
+// The handler after the catch of an E: another exception fails the check at its level, and the
 // enclosing do-while ends there.
 #define VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
     catch (...)                                                                                              \
@@ -647,7 +659,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
         bool varno_test_thrown_ = false;                                                                     \
         try {                                                                                                \
             S;                                                                                               \
-        } catch (E const&) {                                                                                 \
+        } catch (VARNO_TEST_TT_::caught_exception<E>) {                                                      \
             varno_test_thrown_ = true;                                                                       \
         }                                                                                                    \
         VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
@@ -660,7 +672,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
     do {                                                                                                     \
         try {                                                                                                \
             S;                                                                                               \
-        } catch (E const& varno_test_ex_) {                                                                  \
+        } catch (VARNO_TEST_TT_::caught_exception<E> varno_test_ex_) {                                       \
             VARNO_TEST_TT_::report_exception_message(VARNO_TEST_TT_::TL, ED, varno_test_ex_.what(), (M),     \
                                                      __FILE__, __LINE__);                                    \
             break;                                                                                           \
@@ -696,7 +708,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
         bool varno_test_thrown_ = false;                                                                     \
         try {                                                                                                \
             S;                                                                                               \
-        } catch (E const& varno_test_ex_) {                                                                  \
+        } catch (VARNO_TEST_TT_::caught_exception<E> varno_test_ex_) {                                       \
             if (!(P)(varno_test_ex_)) {                                                                      \
                 VARNO_TEST_TT_::report_rejected_exception(VARNO_TEST_TT_::TL, ED, __FILE__, __LINE__);       \
                 break;                                                                                       \

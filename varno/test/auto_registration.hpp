@@ -150,7 +150,11 @@ namespace {
 #define VARNO_AUTO_TU_KEY (&::varno::unit_test::ut_detail::s_auto_tu_key)
 
 // A test case whose body follows the macro: VARNO_AUTO_TEST_CASE(name) { ... }
-#define VARNO_AUTO_TEST_CASE(test_name) VARNO_TEST_NAMED_(#test_name, test_name)
+// The function behind it takes a name of the library's (as every function and class the macros
+// declare does), so that a case may be named like a type, a function or a namespace that the file
+// declares or brings in with a using-directive, without hiding it or making its name ambiguous.
+#define VARNO_AUTO_TEST_CASE(test_name)                                                                      \
+    VARNO_TEST_NAMED_(#test_name, VARNO_AUTO_JOIN(varno_test_case_, test_name))
 
 // A test case named by free text, its body following the macro: VARNO_TEST("splits on blanks") { ... }
 // The name is a string literal; the function behind it is named after the line. A name is
@@ -180,7 +184,8 @@ namespace {
 // A test case run on a fresh Fixture, whose accessible members the body uses directly; the
 // fixture's setup() and teardown(), when it has them, run before and after the body:
 // VARNO_FIXTURE_TEST_CASE(name, Fixture) { ... }
-#define VARNO_FIXTURE_TEST_CASE(test_name, fixture) VARNO_FIXTURE_TEST_NAMED_(#test_name, fixture, test_name)
+#define VARNO_FIXTURE_TEST_CASE(test_name, fixture)                                                          \
+    VARNO_FIXTURE_TEST_NAMED_(#test_name, fixture, VARNO_AUTO_JOIN(varno_fixture_case_, test_name))
 
 // The same with a free-text name: VARNO_FIXTURE_TEST("starts empty", Fixture) { ... }
 #define VARNO_FIXTURE_TEST(name, fixture)                                                                    \

@@ -182,34 +182,37 @@ data_cases(void const*, char const*, Samples (*)(), void (*)(typename Samples::v
     {                                                                                                        \
         return ::varno::data::samples(__VA_ARGS__);                                                          \
     }                                                                                                        \
-    static void test_name(                                                                                   \
+    static void VARNO_AUTO_JOIN(varno_data_case_, test_name)(                                                \
         decltype(VARNO_AUTO_JOIN(varno_data_samples_, test_name)())::value_type const& sample);              \
     static ::varno::unit_test::ut_detail::data_cases VARNO_AUTO_JOIN(varno_auto_case_, test_name)(           \
-        VARNO_AUTO_TU_KEY, #test_name, &VARNO_AUTO_JOIN(varno_data_samples_, test_name), &test_name,         \
-        #sample, __FILE__, __LINE__);                                                                        \
-    static void test_name([[maybe_unused]] decltype(VARNO_AUTO_JOIN(varno_data_samples_,                     \
-                                                                    test_name)())::value_type const& sample)
+        VARNO_AUTO_TU_KEY, #test_name, &VARNO_AUTO_JOIN(varno_data_samples_, test_name),                     \
+        &VARNO_AUTO_JOIN(varno_data_case_, test_name), #sample, __FILE__, __LINE__);                         \
+    static void VARNO_AUTO_JOIN(varno_data_case_, test_name)(                                                \
+        [[maybe_unused]] decltype(VARNO_AUTO_JOIN(varno_data_samples_, test_name)())::value_type const& sample)
 
 // VARNO_FIXTURE_DATA_TEST_CASE(name, Fixture, sample, dataset) { body }: each sample's case runs
 // on a fresh Fixture (with its setup() and teardown()), whose members the body uses directly; a
 // Fixture constructible from the sample is constructed from it.
 #define VARNO_FIXTURE_DATA_TEST_CASE(test_name, fixture, sample, ...)                                        \
-    static auto VARNO_AUTO_JOIN(varno_data_samples_, test_name)()                                             \
+    static auto VARNO_AUTO_JOIN(varno_data_samples_, test_name)()                                            \
     {                                                                                                        \
         return ::varno::data::samples(__VA_ARGS__);                                                          \
     }                                                                                                        \
     namespace {                                                                                              \
-    struct test_name : public fixture {                                                                      \
+    struct VARNO_AUTO_JOIN(varno_fixture_data_case_, test_name) : public fixture {                           \
         using fixture::fixture;                                                                              \
-        using varno_sample_type = decltype(VARNO_AUTO_JOIN(varno_data_samples_, test_name)())::value_type;     \
+        using varno_sample_type = decltype(VARNO_AUTO_JOIN(varno_data_samples_, test_name)())::value_type;   \
         void test_method(varno_sample_type const& sample);                                                   \
         VARNO_FIXTURE_HOOKS_()                                                                               \
     };                                                                                                       \
     }                                                                                                        \
-    static ::varno::unit_test::ut_detail::data_cases VARNO_AUTO_JOIN(varno_auto_case_, test_name)(            \
-        VARNO_AUTO_TU_KEY, #test_name, &VARNO_AUTO_JOIN(varno_data_samples_, test_name),                       \
-        &::varno::unit_test::ut_detail::run_fixture_data_case<test_name, test_name::varno_sample_type>,        \
+    static ::varno::unit_test::ut_detail::data_cases VARNO_AUTO_JOIN(varno_auto_case_, test_name)(           \
+        VARNO_AUTO_TU_KEY, #test_name, &VARNO_AUTO_JOIN(varno_data_samples_, test_name),                     \
+        &::varno::unit_test::ut_detail::run_fixture_data_case<                                               \
+            VARNO_AUTO_JOIN(varno_fixture_data_case_, test_name),                                            \
+            VARNO_AUTO_JOIN(varno_fixture_data_case_, test_name)::varno_sample_type>,                        \
         #sample, __FILE__, __LINE__);                                                                        \
-    void test_name::test_method([[maybe_unused]] varno_sample_type const& sample)
+    void VARNO_AUTO_JOIN(varno_fixture_data_case_, test_name)::test_method(                                  \
+        [[maybe_unused]] varno_sample_type const& sample)
 
 #endif

@@ -65,38 +65,46 @@ private:
 
 // VARNO_AUTO_TEST_CASE_TEMPLATE(name, T, type, type, ...) { body using the type T }
 #define VARNO_AUTO_TEST_CASE_TEMPLATE(test_name, type_parameter, ...)                                        \
-    template <typename type_parameter> static void test_name();                                              \
+    template <typename type_parameter> static void VARNO_AUTO_JOIN(varno_typed_case_, test_name)();          \
     namespace {                                                                                              \
     struct VARNO_AUTO_JOIN(varno_typed_invoker_, test_name) {                                                \
-        template <typename type_parameter> static void run() { test_name<type_parameter>(); }                \
+        template <typename type_parameter> static void run()                                                 \
+        {                                                                                                    \
+            VARNO_AUTO_JOIN(varno_typed_case_, test_name)<type_parameter>();                                 \
+        }                                                                                                    \
     };                                                                                                       \
     }                                                                                                        \
     static ::varno::unit_test::ut_detail::typed_cases<VARNO_AUTO_JOIN(varno_typed_invoker_, test_name),      \
                                                       __VA_ARGS__>                                           \
-        VARNO_AUTO_JOIN(varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                           \
-                                                     VARNO_TEST_PP_STRINGIZE(__VA_ARGS__), __FILE__, __LINE__); \
-    template <typename type_parameter> static void test_name()
+        VARNO_AUTO_JOIN(varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                          \
+                                                     VARNO_TEST_PP_STRINGIZE(__VA_ARGS__), __FILE__,         \
+                                                     __LINE__);                                              \
+    template <typename type_parameter> static void VARNO_AUTO_JOIN(varno_typed_case_, test_name)()
 
 // VARNO_FIXTURE_TEST_CASE_TEMPLATE(name, Fixture, T, type, type, ...) { body }: Fixture is a class
 // template; each type's case runs on a fresh Fixture<T> (with its setup() and teardown()), whose
 // members the body reaches as this->member, the base being dependent on T.
 #define VARNO_FIXTURE_TEST_CASE_TEMPLATE(test_name, fixture, type_parameter, ...)                            \
     namespace {                                                                                              \
-    template <typename type_parameter> struct test_name : public fixture<type_parameter> {                   \
+    template <typename type_parameter>                                                                       \
+    struct VARNO_AUTO_JOIN(varno_fixture_typed_case_, test_name) : public fixture<type_parameter> {          \
         void test_method();                                                                                  \
         VARNO_FIXTURE_HOOKS_()                                                                               \
     };                                                                                                       \
     struct VARNO_AUTO_JOIN(varno_typed_invoker_, test_name) {                                                \
         template <typename type_parameter> static void run()                                                 \
         {                                                                                                    \
-            ::varno::unit_test::ut_detail::run_fixture_test_case<test_name<type_parameter>>();               \
+            ::varno::unit_test::ut_detail::run_fixture_test_case<                                            \
+                VARNO_AUTO_JOIN(varno_fixture_typed_case_, test_name)<type_parameter>>();                    \
         }                                                                                                    \
     };                                                                                                       \
     }                                                                                                        \
     static ::varno::unit_test::ut_detail::typed_cases<VARNO_AUTO_JOIN(varno_typed_invoker_, test_name),      \
                                                       __VA_ARGS__>                                           \
-        VARNO_AUTO_JOIN(varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                           \
-                                                     VARNO_TEST_PP_STRINGIZE(__VA_ARGS__), __FILE__, __LINE__); \
-    template <typename type_parameter> void test_name<type_parameter>::test_method()
+        VARNO_AUTO_JOIN(varno_auto_case_, test_name)(VARNO_AUTO_TU_KEY, #test_name,                          \
+                                                     VARNO_TEST_PP_STRINGIZE(__VA_ARGS__), __FILE__,         \
+                                                     __LINE__);                                              \
+    template <typename type_parameter>                                                                       \
+    void VARNO_AUTO_JOIN(varno_fixture_typed_case_, test_name)<type_parameter>::test_method()
 
 #endif
