@@ -31,6 +31,8 @@
 //                        the sections the body was in when the next error was caught
 //     section_paths      u64 passed, u64 failed   the section paths the body ran
 //     checkpoint         str file, u64 line, str message   the last checkpoint the body set
+//     capture_failed     (empty)           the worker's standard output or error refused a write
+//                                          during the case: its captured output is not whole
 //     case_end           i32 error level, u64 elapsed microseconds, u64 stdout size, u64 stderr
 //                        size   always the last message; the sizes are those of the files that
 //                        took the worker's standard output and error when the case ended
@@ -76,7 +78,8 @@ enum message_type : std::uint32_t {
     case_skipped = 13,
     sections = 14,
     section_paths = 15,
-    checkpoint = 16
+    checkpoint = 16,
+    capture_failed = 17
 };
 
 // A payload above this size is refused: no event of a test case comes near it, and a garbled
@@ -109,6 +112,7 @@ public:
     void current_sections();
     void section_paths(counter_t passed, counter_t failed);
     void checkpoint(log_checkpoint_data const& checkpoint);
+    void capture_failed();
     void case_end(int error_level, unsigned long elapsed, std::uint64_t stdout_size, std::uint64_t stderr_size);
 
     // Writes what is buffered; false when the descriptor refused it.
@@ -146,6 +150,7 @@ public:
     virtual void current_sections(std::vector<section_info> const& sections) = 0;
     virtual void section_paths(counter_t passed, counter_t failed) = 0;
     virtual void checkpoint(log_checkpoint_data const& checkpoint) = 0;
+    virtual void capture_failed() = 0;
     virtual void case_end(int error_level, unsigned long elapsed) = 0;
 
 protected:

@@ -86,7 +86,7 @@ bool valid_error_code(std::uint32_t raw)
 // another size than its fields'.
 bool header_fault(std::uint32_t type, std::uint32_t length)
 {
-    return length > MAX_PAYLOAD || type < assertion_passed || type > checkpoint ||
+    return length > MAX_PAYLOAD || type < assertion_passed || type > capture_failed ||
            (type == case_end && length != CASE_END_SIZE);
 }
 
@@ -103,12 +103,15 @@ bool dispatch(std::uint32_t type, payload_reader in, receiver& to)
     }
     case assertion_failed:
     case unit_aborted:
+    case capture_failed:
         if (!in.at_end())
             return false;
         if (type == assertion_failed)
             to.assertion_failed();
-        else
+        else if (type == unit_aborted)
             to.unit_aborted();
+        else
+            to.capture_failed();
         return true;
     case entry_finish: {
         std::uint32_t sink = 0;
@@ -408,6 +411,11 @@ void writer::checkpoint(log_checkpoint_data const& cp)
     u64(cp.m_line);
     str(const_string(cp.m_message.data(), cp.m_message.size()));
     flush();
+}
+
+void writer::capture_failed()
+{
+    header(case_protocol::capture_failed, 0);
 }
 
 void writer::case_end(int error_level, unsigned long elapsed, std::uint64_t stdout_size,

@@ -60,6 +60,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -84,11 +86,25 @@ struct planned_case {
     bool may_start_early;
 };
 
+// A count of passes as a worker shows it: with its complement, so that a body that writes over
+// the board where it should not is found out instead of believed.
+struct shown_count {
+    counter_t value;
+    counter_t complement;
+
+    void show(counter_t v)
+    {
+        value = v;
+        complement = ~v;
+    }
+    bool intact() const { return complement == static_cast<counter_t>(~value); }
+};
+
 // How a case a worker ended left its captures, and how many of its assertions passed.
 struct case_end_mark {
     std::uint64_t stdout_size;
     std::uint64_t stderr_size;
-    counter_t passes;
+    shown_count passes;
 };
 
 // How many of a worker's last cases its board remembers.
@@ -110,7 +126,7 @@ struct message_ring {
 
 // What a worker shows the run's process, in memory both share.
 struct worker_board {
-    counter_t passes;        // assertions of the running case that passed
+    shown_count passes;      // assertions of the running case that passed
     test_unit_id running;    // the case being run; INV_TEST_UNIT_ID between cases
     std::int64_t started_ns; // when it began, on the steady clock
     // The cases the worker has ended, and the marks of the last of them (case k at k modulo the
@@ -194,6 +210,9 @@ struct slot {
     bool malformed = false;
     // Cases the slot's present worker has ended.
     std::size_t ended = 0;
+    // Whether the slot ever had a worker; whether it makes no more, since one could not be made.
+    bool had_worker = false;
+    bool retired = false;
 };
 
 } // namespace isolated_run
@@ -210,6 +229,9 @@ std::chrono::seconds const TIME_LIMIT_GRACE(1);
 // How often the run's process looks for a worker that ended while something else (a process the
 // test body started) keeps its channel open.
 int const POLL_TICK_MS = 100;
+// How often the run's process looks at a worker that closed its doorbell: its ring and its end
+// can only be found by looking.
+int const NO_DOORBELL_TICK_MS = 5;
 // The run's process makes another worker when it waited for its workers at least half of the
 // time since it made the last one, and for this long at least.
 std::chrono::microseconds const WAIT_BEFORE_NEW_WORKER(1000);
@@ -219,6 +241,8 @@ std::size_t const MAX_CHUNK = 128;
 // About how much work one command hands out, once the cases' times are known: the most by which
 // one worker can finish after the others.
 std::uint64_t const CHUNK_WORK_US = 2000;
+// A worker's wait status when its end could not be learnt: neither an exit nor a signal.
+int const UNKNOWN_STATUS = -1;
 // More than this from one case is taken as runaway output.
 std::size_t const MAX_CASE_STREAM = std::size_t(1) << 30;
 
@@ -273,19 +297,58 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-// An unlinked temporary file, for one slot's captured standard output or error.
+// A descriptor above the standard streams' (a program may have closed one of them), or -1.
+int above_standard_streams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    int const moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
 
-// An unlinked temporary file, for one slot's captured standard output or error.
+// An unlinked temporary file, for one slot's captured standard output or error: in TMPDIR (or
+// /tmp), unnamed where the file system allows it; in memory when that directory takes no file
+// (read-only, missing). -1 with errno set when neither can be made.
 int capture_file()
 {
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr)
-        return -1;
-    int const fd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 3);
-    std::fclose(f);
-    if (fd >= 0)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
-    return fd;
+    char const* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || dir[0] != '/')
+        dir = "/tmp";
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EMFILE && errno != ENFILE) {
+        std::string path(dir);
+        path += "/varno-test-capture-XXXXXX";
+        fd = ::mkostemp(&path[0], O_APPEND | O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(path.c_str());
+    }
+#if defined(__linux__)
+    if (fd < 0 && errno != EMFILE && errno != ENFILE) {
+        fd = ::memfd_create("varno-test-capture", MFD_CLOEXEC);
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+    }
+#endif
+    return above_standard_streams(fd);
+}
+
+// After a case in a worker: true when its standard output or error refused a write (a full or
+// size-limited file system under the captures). What the streams still hold is dropped, so that
+// it reaches no later case's part of the captures, and the streams are made good for the next case,
+// whose output the failure was not.
+bool capture_failed()
+{
+    bool const failed = std::ferror(stdout) != 0 || std::ferror(stderr) != 0;
+    if (failed) {
+        for (std::FILE* f : {stdout, stderr}) {
+            ::__fpurge(f);
+            std::clearerr(f);
+        }
+        for (std::ostream* s : {&std::cout, &std::cerr, &std::clog})
+            s->clear();
+    }
+    return failed;
 }
 
 std::uint64_t file_size(int fd)
@@ -362,35 +425,47 @@ struct ring_writer {
 
 // ---- In a worker: observers and formatter that record instead of acting.
 
-// The channel of a worker: the protocol writer, and the board's count of passes. A pass is only
-// counted there; the count since the last message goes out before any other message, so that
-// the order of events holds.
+// The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
+// the board (which the body could write over). A pass is only counted; the count since the last
+// message goes out before any other message, so that the order of events holds.
 class case_channel {
 public:
-    case_channel(ring_writer* ring, counter_t* passes)
-        : m_writer(&ring_writer::put, ring), m_passes(passes), m_sent_passes(0)
-    {
-    }
+    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
 
     void begin_case()
     {
-        *m_passes = 0;
+        m_passes = 0;
         m_sent_passes = 0;
+        m_shown->show(0);
     }
     case_protocol::writer& out()
     {
-        if (*m_passes != m_sent_passes) {
-            m_writer.assertion_passed(*m_passes - m_sent_passes);
-            m_sent_passes = *m_passes;
+        if (m_passes != m_sent_passes) {
+            m_writer.assertion_passed(m_passes - m_sent_passes);
+            m_sent_passes = m_passes;
         }
         return m_writer;
     }
-    void pass() { ++*m_passes; }
+    void pass() { m_shown->show(++m_passes); }
+    counter_t passes() const { return m_passes; }
+
+    // In a process the body forked: what it does belongs to no case of the run (as in a serial
+    // run, where a child's checks count in the child alone), so nothing more goes to the board or
+    // the ring.
+    void detach()
+    {
+        m_writer = case_protocol::writer(&drop, nullptr);
+        m_shown = &m_unshown;
+    }
 
 private:
+    static bool drop(void*, char const*, std::size_t) { return true; }
+
     case_protocol::writer m_writer;
-    counter_t* m_passes;
-    counter_t m_sent_passes;
+    shown_count* m_shown;
+    shown_count m_unshown{};
+    counter_t m_passes = 0;
+    counter_t m_sent_passes = 0;
 };
 
 // The only observer besides the log in a worker: the notifications a body makes.
@@ -464,6 +539,12 @@ private:
 // The channel of this process, for the log's checkpoint recorder (a plain function).
 case_channel* s_channel = nullptr;
 
+void detach_forked_child()
+{
+    if (s_channel != nullptr)
+        s_channel->detach();
+}
+
 void record_checkpoint(log_checkpoint_data const& checkpoint)
 {
     if (s_channel != nullptr)
@@ -519,6 +600,8 @@ bool wears_out(int level)
     ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_NONBLOCK);
     ring_writer ring{&w.board->ring, w.fd};
     case_channel channel(&ring, &w.board->passes);
+    static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
+    (void)forks_watched;
     recording_observer observer(channel);
     // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events.
@@ -556,6 +639,8 @@ bool wears_out(int level)
         std::cerr.flush();
         std::clog.flush();
         std::fflush(nullptr);
+        if (capture_failed())
+            channel.out().capture_failed();
         // As the serial run loop does: a skip asked for counts unless the case ended critically.
         skip_request skip;
         if (take_skip_request(skip) &&
@@ -568,7 +653,9 @@ bool wears_out(int level)
         unit_test_log.test_unit_finish(tc, elapsed);
         std::uint64_t const out_size = file_size(STDOUT_FILENO), err_size = file_size(STDERR_FILENO);
         std::uint64_t const ended = w.board->ended;
-        w.board->recent[ended % BOARD_MEMORY] = {out_size, err_size, w.board->passes};
+        w.board->recent[ended % BOARD_MEMORY].stdout_size = out_size;
+        w.board->recent[ended % BOARD_MEMORY].stderr_size = err_size;
+        w.board->recent[ended % BOARD_MEMORY].passes.show(channel.passes());
         __atomic_store_n(&w.board->ended, ended + 1, __ATOMIC_RELEASE);
         channel.out().case_end(level, elapsed, out_size, err_size);
         __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
@@ -681,6 +768,7 @@ public:
         m_target.section_paths(passed, failed);
     }
     void checkpoint(log_checkpoint_data const& cp) override { log_replay::set_checkpoint(cp); }
+    void capture_failed() override { m_capture_failed = true; }
     void case_end(int, unsigned long elapsed) override
     {
         m_ended = true;
@@ -691,6 +779,7 @@ public:
 
     counter_t m_passes = 0;
     bool m_ended = false;
+    bool m_capture_failed = false;
     std::vector<std::array<std::string, 3>> m_section_texts;
     std::vector<section_info> m_sections;
     unsigned long m_elapsed = 0;
@@ -706,24 +795,45 @@ struct isolated_runner::impl {
         : m_slots(jobs == 0 ? 1 : jobs), m_one_case(one_case_per_worker), m_run_body(run_body),
           m_target(target)
     {
+        // A program that ignores SIGCHLD (or asks not to keep ended children) would have its
+        // workers reaped by the system, and how they ended lost: the run waits for them itself,
+        // and the program's action is put back at its end and in every worker.
+        if (::sigaction(SIGCHLD, nullptr, &m_program_sigchld) == 0 &&
+            (m_program_sigchld.sa_handler == SIG_IGN || (m_program_sigchld.sa_flags & SA_NOCLDWAIT) != 0)) {
+            struct sigaction keep = m_program_sigchld;
+            if (keep.sa_handler == SIG_IGN)
+                keep.sa_handler = SIG_DFL;
+            keep.sa_flags &= ~SA_NOCLDWAIT;
+            m_sigchld_changed = ::sigaction(SIGCHLD, &keep, nullptr) == 0;
+        }
     }
 
     // A slot's board and captures, made when it first gets a worker: a run of few cases, or of
     // cases a few workers keep up with, pays for no more. A mapping per slot, so that a worker
-    // keeps only its own; a slot without one cannot start workers, and its cases fail as not
-    // started.
-    static bool equip(slot& s)
+    // keeps only its own. 0, or the error that keeps the slot from starting workers.
+    static int equip(slot& s)
     {
         if (s.board == nullptr) {
             void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
             if (shared == MAP_FAILED)
-                return false;
+                return errno;
             s.board = static_cast<worker_board*>(shared);
             s.board->running = INV_TEST_UNIT_ID;
-            s.out_fd = capture_file();
-            s.err_fd = capture_file();
         }
-        return true;
+        for (int* fd : {&s.out_fd, &s.err_fd})
+            if (*fd < 0 && (*fd = capture_file()) < 0)
+                return errno;
+        return 0;
+    }
+
+    // Gives back what an unused slot was equipped with.
+    static void unequip(slot& s)
+    {
+        close_fd(s.out_fd);
+        close_fd(s.err_fd);
+        if (s.board != nullptr)
+            ::munmap(s.board, BOARD_BYTES);
+        s.board = nullptr;
     }
 
     ~impl()
@@ -743,6 +853,14 @@ struct isolated_runner::impl {
             if (s.board != nullptr)
                 ::munmap(s.board, BOARD_BYTES);
         }
+        restore_program_sigchld();
+    }
+
+    void restore_program_sigchld()
+    {
+        if (m_sigchld_changed)
+            ::sigaction(SIGCHLD, &m_program_sigchld, nullptr);
+        m_sigchld_changed = false;
     }
 
     // ---- Workers.
@@ -751,8 +869,8 @@ struct isolated_runner::impl {
     void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
         slot& s = m_slots[si];
-        if (!equip(s)) {
-            fail_to_start(si, records, ENOMEM);
+        if (int const error = equip(s)) {
+            worker_not_started(si, records, error);
             return;
         }
         // What the run's process has written but not yet passed on would otherwise be written
@@ -768,7 +886,7 @@ struct isolated_runner::impl {
         for (std::size_t r : records)
             ids.push_back(m_records[r].tc->p_id);
         s.board->running = INV_TEST_UNIT_ID;
-        s.board->passes = 0;
+        s.board->passes.show(0);
         s.board->ended = 0;
         s.board->ring.written = s.board->ring.taken = 0;
         s.taken = 0;
@@ -782,7 +900,7 @@ struct isolated_runner::impl {
             for (int fd : {fds[0], fds[1]})
                 if (fd >= 0)
                     ::close(fd);
-            fail_to_start(si, records, error);
+            worker_not_started(si, records, error);
             return;
         }
         pid_t const pid = ::fork();
@@ -790,7 +908,7 @@ struct isolated_runner::impl {
             int const error = errno;
             for (int fd : {fds[0], fds[1], cmd[0], cmd[1]})
                 ::close(fd);
-            fail_to_start(si, records, error);
+            worker_not_started(si, records, error);
             return;
         }
         if (pid == 0) {
@@ -813,6 +931,8 @@ struct isolated_runner::impl {
                     ::munmap(any.board, BOARD_BYTES);
             }
             m_in_worker = m_stopping = true;
+            // The body sees SIGCHLD as the program left it.
+            restore_program_sigchld();
             worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
         }
         ::close(fds[1]);
@@ -824,10 +944,40 @@ struct isolated_runner::impl {
         s.fd = fds[0];
         s.cmd_fd = cmd[0];
         s.ended = 0;
+        s.had_worker = true;
         for (std::size_t r : records) {
             m_records[r].sent = true;
             m_records[r].slot = si;
             s.queue.push_back(r);
+        }
+    }
+
+    // No worker could be made in slot `si`. While another slot may make one, this slot makes no
+    // more (the run goes on with fewer jobs, and says so once) and its records go back to be
+    // handed out again; only when no slot is left do they fail, with the reason.
+    void worker_not_started(std::size_t si, std::vector<std::size_t> const& records, int error)
+    {
+        bool other_slot = false;
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            other_slot = other_slot || (i != si && !m_slots[i].retired);
+        if (!other_slot) {
+            fail_to_start(si, records, error);
+            return;
+        }
+        slot& s = m_slots[si];
+        s.retired = true;
+        if (!s.had_worker)
+            unequip(s);
+        if (!m_warned_of_fewer_jobs) {
+            m_warned_of_fewer_jobs = true;
+            std::cout.flush();
+            std::cerr << "Varno.Test warning: a worker process could not be started (error " << error
+                      << "); the run goes on with fewer jobs" << std::endl;
+        }
+        for (std::size_t r : records) {
+            m_records[r].sent = false;
+            if (m_planned && r < m_next_to_send)
+                m_next_to_send = r;
         }
     }
 
@@ -974,14 +1124,14 @@ struct isolated_runner::impl {
                 r.runaway = s.runaway;
                 r.malformed = s.malformed;
                 if (running) {
-                    r.passes_shown = board.passes;
+                    take_passes_shown(r, board.passes);
                     std::int64_t const ran = steady_ns() - board.started_ns;
                     r.elapsed = ran > 0 ? static_cast<unsigned long>(ran / 1000) : 0;
                     give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
                 } else if (ended > s.ended && ended - s.ended <= BOARD_MEMORY) {
                     // It ran on past the garbage it sent: its part ends where its board says.
                     case_end_mark const& mark = board.recent[s.ended % BOARD_MEMORY];
-                    r.passes_shown = mark.passes;
+                    take_passes_shown(r, mark.passes);
                     give_output(s, r, mark.stdout_size, mark.stderr_size);
                 } else {
                     give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
@@ -1000,6 +1150,19 @@ struct isolated_runner::impl {
         }
     }
 
+    // Looks for the end of a slot's worker; `block` only for a worker that was sent SIGKILL, which
+    // ends whatever it was doing (stopped, or blocking every other signal).
+    // The passes a dead worker's board shows for its case; a count that fails its check was
+    // written over, and the case's results are refused as malformed.
+    static void take_passes_shown(case_record& r, shown_count const& shown)
+    {
+        shown_count const seen = shown;
+        if (seen.intact())
+            r.passes_shown = seen.value;
+        else
+            r.malformed = true;
+    }
+
     void reap(std::size_t si, bool block)
     {
         slot& s = m_slots[si];
@@ -1007,6 +1170,8 @@ struct isolated_runner::impl {
         pid_t r;
         while ((r = ::waitpid(s.pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
         }
+        if (r < 0)
+            status = UNKNOWN_STATUS; // reaped by someone else: how it ended is not known
         if (r != 0)
             worker_ended(si, status);
     }
@@ -1093,9 +1258,14 @@ struct isolated_runner::impl {
     {
         m_poll.clear();
         m_poll_slots.clear();
+        bool without_doorbell = false;
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             if (m_slots[i].pid < 0)
                 continue;
+            if (m_slots[i].fd < 0) {
+                without_doorbell = true;
+                continue;
+            }
             m_poll.push_back({m_slots[i].fd, POLLIN, 0});
             m_poll_slots.push_back(i);
         }
@@ -1108,7 +1278,7 @@ struct isolated_runner::impl {
                 message_ring const& r = m_slots[si].board->ring;
                 arrived = arrived || __atomic_load_n(&r.written, __ATOMIC_SEQ_CST) != m_slots[si].taken;
             }
-            timeout = arrived ? 0 : may_add_worker() ? 1 : POLL_TICK_MS;
+            timeout = arrived ? 0 : may_add_worker() ? 1 : without_doorbell ? NO_DOORBELL_TICK_MS : POLL_TICK_MS;
         }
         auto const before = clock_type::now();
         int const ready = ::poll(m_poll.data(), m_poll.size(), timeout);
@@ -1132,16 +1302,24 @@ struct isolated_runner::impl {
                     reap(si, false);
                 continue;
             }
-            // The doorbell's bytes say only that there is something to take; its end, that the
-            // worker ended.
+            // The doorbell's bytes say only that there is something to take. Its end says that the
+            // worker ended or closed it (a body may close every descriptor it holds, and stop):
+            // the worker is looked for without waiting, and watched by its ring and its time
+            // limit from then on.
             ssize_t n;
             while ((n = ::read(m_slots[si].fd, m_doorbell_bytes, sizeof m_doorbell_bytes)) > 0 || (n < 0 && errno == EINTR)) {
             }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-                reap(si, true);
-            else
-                take_from_ring(m_slots[si]);
+            bool const closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            take_from_ring(m_slots[si]);
+            if (closed) {
+                close_fd(m_slots[si].fd);
+                reap(si, false);
+            }
         }
+        // The workers without a doorbell: each look may find them ended.
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].pid > 0 && m_slots[i].fd < 0)
+                reap(i, false);
     }
 
     // ---- Handing out the plan.
@@ -1152,7 +1330,7 @@ struct isolated_runner::impl {
         if (!m_planned || m_one_case || m_next_to_send >= m_plan.size())
             return false;
         for (slot const& s : m_slots)
-            if (s.pid < 0)
+            if (s.pid < 0 && !s.retired)
                 return true;
         return false;
     }
@@ -1183,6 +1361,8 @@ struct isolated_runner::impl {
         std::size_t best = none, empty = none, live = 0, without = 0;
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             slot const& s = m_slots[i];
+            if (s.retired)
+                continue;
             if (s.pid < 0) {
                 ++without;
                 if (empty == none)
@@ -1246,7 +1426,7 @@ struct isolated_runner::impl {
             for (std::size_t i = 0; i < m_slots.size(); ++i) {
                 slot const& s = m_slots[i];
                 if (s.pid < 0) {
-                    if (empty == std::size_t(-1))
+                    if (empty == std::size_t(-1) && !s.retired)
                         empty = i;
                 } else if (!m_one_case) {
                     if (s.queue.empty() && idle == std::size_t(-1))
@@ -1259,7 +1439,10 @@ struct isolated_runner::impl {
             if (si != std::size_t(-1)) {
                 m_chunk.assign(1, record);
                 send(si, m_chunk);
-                return;
+                // A slot that could not make a worker gave the case back: another one takes it.
+                if (m_records[record].sent)
+                    return;
+                continue;
             }
             // Every slot's one case is still running.
             if (interrupt_signal() != 0)
@@ -1310,14 +1493,14 @@ struct isolated_runner::impl {
             cause += tc.p_timeout.get() == 1 ? " second" : " seconds";
         } else if (r.runaway) {
             cause = "test case process killed after sending more than 1 GiB of events";
-        } else if (WIFSIGNALED(r.wait_status)) {
+        } else if (r.wait_status != UNKNOWN_STATUS && WIFSIGNALED(r.wait_status)) {
             int const sig = WTERMSIG(r.wait_status);
             char const* name = signal_name(sig);
             cause = "test case process ended by signal ";
             cause += name != nullptr ? std::string(name) : std::to_string(sig);
             if (sig == SIGKILL)
                 cause += " (killed, or out of memory)";
-        } else if (WIFEXITED(r.wait_status)) {
+        } else if (r.wait_status != UNKNOWN_STATUS && WIFEXITED(r.wait_status)) {
             cause = "test case process exited with status ";
             cause += std::to_string(WEXITSTATUS(r.wait_status));
             cause += " before the test case ended";
@@ -1333,7 +1516,7 @@ struct isolated_runner::impl {
             return execution_exception::system_fatal_error;
         if (r.timed_out)
             return execution_exception::timeout_error;
-        if (r.start_errno == 0 && !r.runaway && WIFSIGNALED(r.wait_status))
+        if (r.start_errno == 0 && !r.runaway && r.wait_status != UNKNOWN_STATUS && WIFSIGNALED(r.wait_status))
             return execution_exception::system_fatal_error;
         return execution_exception::system_error;
     }
@@ -1357,6 +1540,12 @@ struct isolated_runner::impl {
                                           : cause_of_death(rec);
             execution_exception const ex(code_of_death(rec), const_string(cause.data(), cause.size()));
             m_target.exception_caught(ex, false);
+            m_target.test_unit_aborted();
+        } else if (r.m_capture_failed) {
+            // The body ran to its end, but what it wrote cannot all be shown.
+            char const cause[] = "test case output could not be captured in full";
+            m_target.exception_caught(
+                execution_exception(execution_exception::system_error, const_string(cause, sizeof cause - 1)), false);
             m_target.test_unit_aborted();
         }
 
@@ -1440,6 +1629,10 @@ struct isolated_runner::impl {
     bool m_stopping = false;
     // Set in a worker's copy of the runner.
     bool m_in_worker = false;
+    bool m_warned_of_fewer_jobs = false;
+    // The program's action for SIGCHLD, and whether the run replaced it.
+    struct sigaction m_program_sigchld {};
+    bool m_sigchld_changed = false;
 
     clock_type::time_point m_last_look = clock_type::now();
     // The time the walk waited for workers since the last worker was made, and when that was.

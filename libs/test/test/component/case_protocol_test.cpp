@@ -75,6 +75,7 @@ public:
     {
         add("checkpoint " + c.m_file + ":" + std::to_string(c.m_line) + " " + c.m_message);
     }
+    void capture_failed() override { add("capture failed"); }
     void case_end(int level, unsigned long elapsed) override
     {
         add("end " + std::to_string(level) + " " + std::to_string(elapsed));
@@ -186,6 +187,7 @@ TEST(CaseProtocol, EveryMessageComesBackAsTheSameCallInOrder)
     w.current_sections(); // outside a test case: none
     w.section_paths(3, 1);
     w.checkpoint(checkpoint);
+    w.capture_failed();
     w.case_end(-5, 1234, 10, 20);
 
     recording_receiver r;
@@ -208,6 +210,7 @@ TEST(CaseProtocol, EveryMessageComesBackAsTheSameCallInOrder)
                                             "sections",
                                             "paths 3 1",
                                             "checkpoint dir/t.cpp:9 before the fault",
+                                            "capture failed",
                                             "end -5 1234"};
     EXPECT_EQ(r.calls, expected);
 }
@@ -259,9 +262,10 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         std::string bytes;
     } const cases[] = {
         {"type zero", message(0)},
-        {"a type beyond the last", message(cp::checkpoint + 1)},
+        {"a type beyond the last", message(cp::capture_failed + 1)},
         {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
         {"a byte left over in the payload", message(cp::assertion_failed, "x")},
+        {"a capture failure with a payload", message(cp::capture_failed, "x")},
         {"a count one byte short", message(cp::assertion_passed, u32(1) + "abc")},
         {"a string longer than its payload", message(cp::entry_value, u32(0) + u32(100) + "abc")},
         {"a sink without its value", message(cp::entry_value, u32(0))},
@@ -338,7 +342,7 @@ TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
         std::string bytes;
     };
     std::vector<header_fault> const faults{
-        {"an unknown type", message(cp::checkpoint + 1)},
+        {"an unknown type", message(cp::capture_failed + 1)},
         {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
         {"an end of the wrong length", message(cp::case_end, u32(0) + u64(0))},
         {"text where a header belongs", std::string("Segmentation fault (core dumped)\n")},

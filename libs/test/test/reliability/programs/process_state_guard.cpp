@@ -15,8 +15,8 @@
 
 namespace {
 
-int const s_watched_signals[] = {SIGFPE, SIGTRAP, SIGSEGV, SIGBUS, SIGABRT, SIGALRM};
-char const* const s_watched_names[] = {"SIGFPE", "SIGTRAP", "SIGSEGV", "SIGBUS", "SIGABRT", "SIGALRM"};
+int const s_watched_signals[] = {SIGFPE, SIGTRAP, SIGSEGV, SIGBUS, SIGABRT, SIGALRM, SIGCHLD};
+char const* const s_watched_names[] = {"SIGFPE", "SIGTRAP", "SIGSEGV", "SIGBUS", "SIGABRT", "SIGALRM", "SIGCHLD"};
 constexpr int s_watched_count = sizeof s_watched_signals / sizeof s_watched_signals[0];
 
 struct stream_format {

@@ -1,0 +1,232 @@
+// Test cases that turn on the isolated run's own machinery from inside a worker: a body that
+// closes every descriptor it inherited and stops or waits for ever, one that forks a child which
+// checks, one that writes over the count of passes its worker shows the run, one that writes more
+// than its capture file may take, and ordinary cases for runs started with too few descriptors or
+// with SIGCHLD ignored. The first argument picks the tree: "closes_and_stops",
+// "closes_and_pauses", "sigchld", "forked_child", "shown_count", "slow", "captures",
+// "capture_limit" or "tmpdir".
+#include <varno/test/unit_test.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace varno::unit_test;
+
+namespace {
+
+void close_inherited_descriptors()
+{
+    for (int fd = 3; fd < 1024; ++fd)
+        close(fd);
+}
+
+// Closes what it inherited (the run's channels among them) and stops itself: only the run's
+// process, by the case's time limit, can end it.
+void closes_descriptors_and_stops()
+{
+    VARNO_CHECK(true);
+    close_inherited_descriptors();
+    std::raise(SIGSTOP);
+}
+
+// The same with its time limit's alarm blocked and no limit, waiting for ever: only an interrupt
+// of the run ends it. It says where it is in a file the test script waits for.
+void closes_descriptors_and_pauses()
+{
+    VARNO_CHECK(true);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, nullptr);
+    close_inherited_descriptors();
+    {
+        std::ofstream reached("reached");
+        reached << "paused\n";
+    }
+    for (;;)
+        pause();
+}
+
+void passes()
+{
+    VARNO_CHECK(1 < 2);
+}
+
+void killed()
+{
+    VARNO_CHECK(true);
+    std::raise(SIGKILL);
+}
+
+// The body sees SIGCHLD as the program had it before the run.
+void sees_sigchld_ignored()
+{
+    struct sigaction now;
+    sigaction(SIGCHLD, nullptr, &now);
+    VARNO_CHECK(now.sa_handler == SIG_IGN);
+}
+
+// A child of the body checks, as a serial run's child would: its checks count in no report of
+// the run. `how` ends the child.
+void forks_a_checking_child(void (*how)(int))
+{
+    VARNO_CHECK(true);
+    pid_t const child = fork();
+    if (child == 0) {
+        for (int i = 0; i < 1000; ++i)
+            VARNO_CHECK(i >= 0);
+        VARNO_CHECK_MESSAGE(false, "a failure in the child");
+        how(0);
+    }
+    int status = -1;
+    VARNO_REQUIRE(child > 0);
+    VARNO_CHECK(waitpid(child, &status, 0) == child);
+    VARNO_CHECK(WIFEXITED(status));
+}
+
+void exit_now(int status)
+{
+    std::exit(status);
+}
+
+void child_ends_by_exit()
+{
+    forks_a_checking_child(&exit_now);
+}
+
+void child_ends_by_underscore_exit()
+{
+    forks_a_checking_child(&_exit);
+}
+
+// Writes a huge count over the first word of every shared writable mapping: where the worker
+// shows the run its running case's passes.
+void write_over_shown_count()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, perms) == 3 && perms[1] == 'w' &&
+            perms[3] == 's') {
+            counter_t const huge = 123456789;
+            std::memcpy(reinterpret_cast<void*>(begin), &huge, sizeof huge);
+        }
+    }
+}
+
+void writes_over_its_count_and_passes()
+{
+    VARNO_CHECK(true);
+    write_over_shown_count();
+    VARNO_CHECK(true);
+}
+
+void writes_over_its_count_and_dies()
+{
+    VARNO_CHECK(true);
+    write_over_shown_count();
+    std::raise(SIGKILL);
+}
+
+// Long enough that the run's process waits for it and makes more workers.
+void passes_slowly()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    VARNO_CHECK(true);
+}
+
+void writes_a_line()
+{
+    std::cout << "a line from " << framework::current_test_case().p_name.get() << std::endl;
+    std::cerr << "and one on standard error" << std::endl;
+    VARNO_CHECK(true);
+}
+
+// Writes 64 KiB to standard output while files may not grow past 4 KiB: as on a full file system
+// under the capture, the write is refused. The limit and SIGXFSZ are put back before the end.
+void writes_past_a_file_size_limit()
+{
+    struct rlimit const small = {4096, RLIM_INFINITY};
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*const old_action)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string const block(1024, 'x');
+    for (int i = 0; i < 64; ++i)
+        std::cout << block;
+    std::cout << std::endl;
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_action);
+    VARNO_CHECK(true);
+}
+
+// Its standard output is a file in TMPDIR.
+void captured_in_tmpdir()
+{
+    char path[4096] = {};
+    ssize_t const n = readlink("/proc/self/fd/1", path, sizeof path - 1);
+    char const* const tmpdir = std::getenv("TMPDIR");
+    VARNO_REQUIRE(n > 0 && tmpdir != nullptr);
+    VARNO_CHECK_MESSAGE(std::strncmp(path, tmpdir, std::strlen(tmpdir)) == 0,
+                        "standard output is not captured in TMPDIR");
+}
+
+// `count` cases of one body, named name_0, name_1, ...
+void add_numbered(test_suite* s, void (*body)(), std::string const& name, int count)
+{
+    for (int i = 0; i < count; ++i)
+        s->add(make_test_case(callback0<>(body), name + "_" + std::to_string(i)), 0, 0);
+}
+
+} // namespace
+
+test_suite* init_unit_test_suite(int argc, char* argv[])
+{
+    std::string const tree = argc > 1 ? argv[1] : "";
+    test_suite* master = VARNO_TEST_SUITE("hostile_workers");
+    test_suite* s = VARNO_TEST_SUITE(tree);
+    if (tree == "closes_and_stops") {
+        s->add(VARNO_TEST_CASE(&closes_descriptors_and_stops), 0, 1);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    } else if (tree == "closes_and_pauses") {
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+        s->add(VARNO_TEST_CASE(&closes_descriptors_and_pauses), 0, 0);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    } else if (tree == "sigchld") {
+        s->add(VARNO_TEST_CASE(&killed), 0, 0);
+        s->add(VARNO_TEST_CASE(&sees_sigchld_ignored), 0, 0);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    } else if (tree == "forked_child") {
+        s->add(VARNO_TEST_CASE(&child_ends_by_exit), 0, 0);
+        s->add(VARNO_TEST_CASE(&child_ends_by_underscore_exit), 0, 0);
+    } else if (tree == "shown_count") {
+        s->add(VARNO_TEST_CASE(&writes_over_its_count_and_passes), 0, 0);
+        s->add(VARNO_TEST_CASE(&writes_over_its_count_and_dies), 0, 0);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    } else if (tree == "slow") {
+        add_numbered(s, &passes_slowly, "passes_slowly", 20);
+    } else if (tree == "captures") {
+        add_numbered(s, &writes_a_line, "writes_a_line", 6);
+    } else if (tree == "capture_limit") {
+        s->add(VARNO_TEST_CASE(&writes_past_a_file_size_limit), 0, 0);
+        s->add(VARNO_TEST_CASE(&writes_a_line), 0, 0);
+    } else if (tree == "tmpdir") {
+        s->add(VARNO_TEST_CASE(&captured_in_tmpdir), 0, 0);
+    }
+    master->add(s, 0, 0);
+    return master;
+}
