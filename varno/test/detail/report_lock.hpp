@@ -36,6 +36,10 @@ public:
     // signal): whatever it holds is given up, so that the case's own thread can still report.
     // Safe in a signal handler.
     static void forfeit() noexcept;
+
+    // From now on a child made by fork finds the lock free unless its own thread held it: the
+    // thread that held it does not exist there, and would never give it up.
+    static void reset_in_forked_children();
 };
 
 class report_lock_guard {

@@ -623,7 +623,9 @@ void init(int argc, char* argv[])
         std::cout.flush();
         std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
     }
-    open_output_files();
+    // A worker executed anew by an isolated run writes none of the run's files.
+    if (!ut_detail::isolated_runner::take_worker_channel())
+        open_output_files();
 
     unit_test_log.set_threshold_level(runtime_config::log_level());
     unit_test_log.set_format(runtime_config::log_format());
@@ -744,6 +746,14 @@ void run(test_unit_id id, bool continue_test)
     if (!was_in_progress)
         guard = std::make_unique<ut_detail::run_guard>(&end_run_prematurely);
     impl.m_test_in_progress = true;
+    // A child that a body forks while another thread reports must still be able to report.
+    ut_detail::report_lock::reset_in_forked_children();
+
+    if (!was_in_progress && ut_detail::isolated_runner::in_worker()) {
+        // The program executed anew as a worker of an isolated run: it runs what it is sent.
+        varno::detail::run_signal_scope const signal_scope;
+        ut_detail::isolated_runner::serve(&framework_impl::run_case_body);
+    }
 
     // The seed is known before the observers hear of the start, so that the reports of the run
     // can record it.

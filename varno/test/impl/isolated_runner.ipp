@@ -59,6 +59,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <pthread.h>
@@ -124,9 +125,28 @@ struct message_ring {
     char bytes[RING_SIZE];
 };
 
+// A start error of a worker executed anew start error: the program registered another test tree than the run's.
+std::int32_t const TREE_DIFFERS = -1;
+
 // What a worker shows the run's process, in memory both share.
 struct worker_board {
     shown_count passes;      // assertions of the running case that passed
+    // Why a worker executed anew ran no case: the error of its exec, or TREE_DIFFERS; with its
+    // complement, as the count of passes.
+    std::int32_t start_error;
+    std::int32_t start_error_complement;
+
+    void show_start_error(std::int32_t error)
+    {
+        start_error_complement = ~error;
+        __atomic_store_n(&start_error, error, __ATOMIC_RELEASE);
+    }
+    // 0 when there is none, or the board was written over.
+    std::int32_t shown_start_error() const
+    {
+        std::int32_t const error = __atomic_load_n(&start_error, __ATOMIC_ACQUIRE);
+        return start_error_complement == ~error && (error == TREE_DIFFERS || (error > 0 && error < 4096)) ? error : 0;
+    }
     test_unit_id running;    // the case being run; INV_TEST_UNIT_ID between cases
     std::int64_t started_ns; // when it began, on the steady clock
     // The cases the worker has ended, and the marks of the last of them (case k at k modulo the
@@ -138,6 +158,10 @@ struct worker_board {
 
 // The size of a slot's shared mapping (the system rounds it up to whole pages).
 std::size_t const BOARD_BYTES = sizeof(worker_board);
+
+// The environment variable that makes the program a worker of the run that executed it:
+// "doorbell,commands,board,stdout,stderr,one case (0 or 1),tree fingerprint (hex)".
+char const WORKER_CHANNEL_VARIABLE[] = "VARNO_TEST_WORKER_CHANNEL";
 
 // A case's messages: most cases' fit in the record itself, so that a passing case costs the run's
 // process no allocation.
@@ -185,6 +209,7 @@ struct case_record {
     bool runaway = false;
     bool malformed = false;
     int start_errno = 0;
+    bool tree_differs = false;
     int interrupted_by = 0;
     unsigned long elapsed = 0;
 };
@@ -195,6 +220,7 @@ struct slot {
     int cmd_fd = -1; // the run's end of the socket that takes its commands
     int out_fd = -1;
     int err_fd = -1;
+    int board_fd = -1; // the board's memory, for a worker that is executed anew
     worker_board* board = nullptr;
     // Received and not yet cut into cases; how much of the ring that was (kept here, since a body
     // can write over the ring's own count).
@@ -422,6 +448,76 @@ struct ring_writer {
         }
     }
 };
+
+// Whether the process runs more than one thread now: then a child made by fork alone could
+// inherit a lock that a thread of the program held (a logger's, the allocator's), and deadlock.
+bool has_other_threads()
+{
+    std::size_t threads = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (dirent const* e = ::readdir(tasks))
+            if (e->d_name[0] != '.')
+                ++threads;
+        ::closedir(tasks);
+    }
+    return threads > 1;
+}
+
+// The program's arguments as it was started, for a worker executed anew (what framework::init
+// was given may have been shortened by the parameters it took).
+std::vector<std::string> program_arguments()
+{
+    std::vector<std::string> args;
+    int const fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return args;
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            all.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    for (std::size_t begin = 0; begin < all.size();) {
+        std::size_t end = all.find('\0', begin);
+        if (end == std::string::npos)
+            end = all.size();
+        args.push_back(all.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return args;
+}
+
+// What identifies the registered test tree: every unit's identifier, kind and name, in the order
+// of the suites' members. A worker executed anew runs cases by identifier, so its tree must be
+// the run's.
+std::uint64_t tree_fingerprint()
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto const mix = [&hash](void const* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<unsigned char const*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    test_suite const* master = master_suite_or_null();
+    if (master == nullptr)
+        return hash;
+    std::vector<test_unit_id> pending{master->p_id};
+    while (!pending.empty()) {
+        test_unit_id const id = pending.back();
+        pending.pop_back();
+        test_unit const& tu = framework::get(id, tut_any);
+        mix(&id, sizeof id);
+        std::string const& name = tu.p_name.get();
+        mix(name.data(), name.size() + 1);
+        if (tu.p_type == tut_suite) {
+            std::vector<test_unit_id> const& members = static_cast<test_suite const&>(tu).members();
+            pending.insert(pending.end(), members.rbegin(), members.rend());
+        }
+    }
+    return hash;
+}
 
 // ---- In a worker: observers and formatter that record instead of acting.
 
@@ -665,7 +761,8 @@ bool wears_out(int level)
     for (test_unit_id id : *w.first)
         if (run_one(id))
             ::_exit(0);
-    if (w.one_case)
+    // A worker that was executed anew gets even its first case as a command.
+    if (w.one_case && !w.first->empty())
         ::_exit(0);
     std::vector<test_unit_id> ids;
     while (case_protocol::read_command(w.cmd_fd, ids))
@@ -806,17 +903,41 @@ struct isolated_runner::impl {
             keep.sa_flags &= ~SA_NOCLDWAIT;
             m_sigchld_changed = ::sigaction(SIGCHLD, &keep, nullptr) == 0;
         }
+        // A program with threads gets workers that run the program anew (its static initializers
+        // and its tree building included): a copy made by fork alone would hold the locks its
+        // other threads held, for ever.
+        if (has_other_threads()) {
+            m_arguments = program_arguments();
+            m_execute_workers = !m_arguments.empty();
+            m_fingerprint = tree_fingerprint();
+        }
     }
 
     // A slot's board and captures, made when it first gets a worker: a run of few cases, or of
     // cases a few workers keep up with, pays for no more. A mapping per slot, so that a worker
     // keeps only its own. 0, or the error that keeps the slot from starting workers.
-    static int equip(slot& s)
+    int equip(slot& s) const
     {
         if (s.board == nullptr) {
-            void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-            if (shared == MAP_FAILED)
-                return errno;
+            // A worker executed anew maps the board from a descriptor; one made by fork alone
+            // inherits the mapping.
+            int fd = -1;
+            if (m_execute_workers) {
+                fd = above_standard_streams(::memfd_create("varno-test-board", MFD_CLOEXEC));
+                if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(BOARD_BYTES)) != 0) {
+                    int const error = errno;
+                    close_fd(fd);
+                    return error;
+                }
+            }
+            void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE,
+                                  fd >= 0 ? MAP_SHARED : MAP_SHARED | MAP_ANONYMOUS, fd, 0);
+            if (shared == MAP_FAILED) {
+                int const error = errno;
+                close_fd(fd);
+                return error;
+            }
+            s.board_fd = fd;
             s.board = static_cast<worker_board*>(shared);
             s.board->running = INV_TEST_UNIT_ID;
         }
@@ -831,6 +952,7 @@ struct isolated_runner::impl {
     {
         close_fd(s.out_fd);
         close_fd(s.err_fd);
+        close_fd(s.board_fd);
         if (s.board != nullptr)
             ::munmap(s.board, BOARD_BYTES);
         s.board = nullptr;
@@ -848,10 +970,7 @@ struct isolated_runner::impl {
                 ::kill(s.pid, SIGKILL);
         for (slot& s : m_slots) {
             stop(s);
-            close_fd(s.out_fd);
-            close_fd(s.err_fd);
-            if (s.board != nullptr)
-                ::munmap(s.board, BOARD_BYTES);
+            unequip(s);
         }
         restore_program_sigchld();
     }
@@ -869,6 +988,10 @@ struct isolated_runner::impl {
     void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
         slot& s = m_slots[si];
+        if (m_tree_differs) {
+            fail_to_start(si, records, 0);
+            return;
+        }
         if (int const error = equip(s)) {
             worker_not_started(si, records, error);
             return;
@@ -887,6 +1010,7 @@ struct isolated_runner::impl {
             ids.push_back(m_records[r].tc->p_id);
         s.board->running = INV_TEST_UNIT_ID;
         s.board->passes.show(0);
+        s.board->show_start_error(0);
         s.board->ended = 0;
         s.board->ring.written = s.board->ring.taken = 0;
         s.taken = 0;
@@ -903,6 +1027,11 @@ struct isolated_runner::impl {
             worker_not_started(si, records, error);
             return;
         }
+        // Everything a worker executed anew needs is made before the fork: its child may only make
+        // calls that take no lock.
+        execution_plan exec;
+        if (m_execute_workers)
+            prepare_execution(exec, s, fds[1], cmd[1]);
         pid_t const pid = ::fork();
         if (pid < 0) {
             int const error = errno;
@@ -911,6 +1040,8 @@ struct isolated_runner::impl {
             worker_not_started(si, records, error);
             return;
         }
+        if (pid == 0 && m_execute_workers)
+            execute_worker(exec, s, {fds[1], cmd[1], s.board_fd, s.out_fd, s.err_fd});
         if (pid == 0) {
             ::close(fds[0]);
             ::close(cmd[0]);
@@ -945,11 +1076,61 @@ struct isolated_runner::impl {
         s.cmd_fd = cmd[0];
         s.ended = 0;
         s.had_worker = true;
+        if (m_execute_workers)
+            send_command(s, ids);
         for (std::size_t r : records) {
             m_records[r].sent = true;
             m_records[r].slot = si;
             s.queue.push_back(r);
         }
+    }
+
+    // What the child of a fork needs to execute the program as a worker.
+    struct execution_plan {
+        std::string channel;
+        std::vector<char*> argv;
+        std::vector<char*> envp;
+    };
+
+    void prepare_execution(execution_plan& exec, slot const& s, int doorbell, int commands)
+    {
+        char fingerprint[17];
+        std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(m_fingerprint));
+        exec.channel = std::string(WORKER_CHANNEL_VARIABLE) + "=" + std::to_string(doorbell) + "," +
+                       std::to_string(commands) + "," + std::to_string(s.board_fd) + "," +
+                       std::to_string(s.out_fd) + "," + std::to_string(s.err_fd) + "," +
+                       (m_one_case ? "1" : "0") + "," + fingerprint;
+        for (std::string& a : m_arguments)
+            exec.argv.push_back(&a[0]);
+        exec.argv.push_back(nullptr);
+        std::size_t const name_size = sizeof WORKER_CHANNEL_VARIABLE - 1;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, WORKER_CHANNEL_VARIABLE, name_size) != 0 || (*e)[name_size] != '=')
+                exec.envp.push_back(*e);
+        exec.envp.push_back(&exec.channel[0]);
+        exec.envp.push_back(nullptr);
+    }
+
+    // In the child of a fork: the program executed anew, given the descriptors it keeps. Its own
+    // standard output and error lead nowhere until it serves as a worker, so that what its start
+    // writes (the static initializers', a main of its own) reaches no case's capture.
+    [[noreturn]] void execute_worker(execution_plan const& exec, slot& s, std::initializer_list<int> kept)
+    {
+        if (m_sigchld_changed)
+            ::sigaction(SIGCHLD, &m_program_sigchld, nullptr);
+#if defined(__linux__)
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        for (int fd : kept)
+            ::fcntl(fd, F_SETFD, 0);
+        int const nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) {
+            ::dup2(nowhere, STDOUT_FILENO);
+            ::dup2(nowhere, STDERR_FILENO);
+        }
+        ::execve("/proc/self/exe", exec.argv.data(), exec.envp.data());
+        s.board->show_start_error(errno);
+        ::_exit(127);
     }
 
     // No worker could be made in slot `si`. While another slot may make one, this slot makes no
@@ -989,6 +1170,7 @@ struct isolated_runner::impl {
             rec.sent = rec.done = true;
             rec.slot = si;
             rec.start_errno = error;
+            rec.tree_differs = m_tree_differs;
             rec.out_begin = rec.out_end = m_slots[si].out_seen;
             rec.err_begin = rec.err_end = m_slots[si].err_seen;
         }
@@ -1005,8 +1187,18 @@ struct isolated_runner::impl {
         m_ids.clear();
         for (std::size_t r : records)
             m_ids.push_back(m_records[r].tc->p_id);
+        send_command(s, m_ids);
+        for (std::size_t r : records) {
+            m_records[r].sent = true;
+            m_records[r].slot = si;
+            s.queue.push_back(r);
+        }
+    }
+
+    void send_command(slot& s, std::vector<test_unit_id> const& ids)
+    {
         m_command.clear();
-        case_protocol::append_command(m_command, m_ids.data(), m_ids.size());
+        case_protocol::append_command(m_command, ids.data(), ids.size());
         // A worker that died meanwhile refuses it; its end hands the records to the next one.
         char const* p = m_command.data();
         std::size_t left = m_command.size();
@@ -1018,11 +1210,6 @@ struct isolated_runner::impl {
                 break;
             p += n;
             left -= static_cast<std::size_t>(n);
-        }
-        for (std::size_t r : records) {
-            m_records[r].sent = true;
-            m_records[r].slot = si;
-            s.queue.push_back(r);
         }
     }
 
@@ -1107,6 +1294,22 @@ struct isolated_runner::impl {
         close_fd(s.fd);
         close_fd(s.cmd_fd);
         s.pid = -1;
+        std::int32_t const start_error = m_execute_workers ? s.board->shown_start_error() : 0;
+        if (s.ended == 0 && start_error != 0 && !s.queue.empty() && !m_stopping) {
+            // A worker executed anew that could not be executed, or found another tree.
+            std::vector<std::size_t> const rest(s.queue.begin(), s.queue.end());
+            s.queue.clear();
+            s.stream.clear();
+            s.timed_out = s.runaway = s.malformed = false;
+            skip_output(s);
+            if (start_error == TREE_DIFFERS) {
+                m_tree_differs = true;
+                fail_to_start(si, rest, 0);
+            } else {
+                worker_not_started(si, rest, start_error);
+            }
+            return;
+        }
         if (!s.queue.empty()) {
             case_record& r = m_records[s.queue.front()];
             worker_board const& board = *s.board;
@@ -1483,6 +1686,9 @@ struct isolated_runner::impl {
         std::string cause;
         if (r.interrupted_by != 0) {
             cause = interrupt_message(r.interrupted_by);
+        } else if (r.tree_differs) {
+            cause = "test case process could not be started: the program registers another test tree when it "
+                    "is run again";
         } else if (r.start_errno != 0) {
             cause = "test case process could not be started (error ";
             cause += std::to_string(r.start_errno);
@@ -1630,6 +1836,12 @@ struct isolated_runner::impl {
     // Set in a worker's copy of the runner.
     bool m_in_worker = false;
     bool m_warned_of_fewer_jobs = false;
+    // Workers are executed anew (the program has threads), with these arguments; the tree they
+    // must register; whether one found another.
+    bool m_execute_workers = false;
+    std::vector<std::string> m_arguments;
+    std::uint64_t m_fingerprint = 0;
+    bool m_tree_differs = false;
     // The program's action for SIGCHLD, and whether the run replaced it.
     struct sigaction m_program_sigchld {};
     bool m_sigchld_changed = false;
@@ -1691,6 +1903,76 @@ unsigned long isolated_runner::run(test_case const& tc)
 bool isolated_runner::interrupted() const
 {
     return m_impl->m_interrupted;
+}
+
+namespace {
+
+// What a worker executed anew was given by the run that executed it.
+struct worker_channel {
+    int doorbell = -1;
+    int commands = -1;
+    int board = -1;
+    int out = -1;
+    int err = -1;
+    bool one_case = false;
+    std::uint64_t fingerprint = 0;
+};
+
+worker_channel s_worker_channel;
+
+} // namespace
+
+bool isolated_runner::take_worker_channel()
+{
+    char const* const value = std::getenv(WORKER_CHANNEL_VARIABLE);
+    if (value == nullptr)
+        return false;
+    worker_channel c;
+    unsigned one_case = 0;
+    unsigned long long fingerprint = 0;
+    int used = 0;
+    bool valid = std::sscanf(value, "%d,%d,%d,%d,%d,%u,%16llx%n", &c.doorbell, &c.commands, &c.board, &c.out,
+                             &c.err, &one_case, &fingerprint, &used) == 7 &&
+                 value[used] == '\0' && one_case <= 1;
+    struct stat st;
+    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
+        valid = valid && fd > STDERR_FILENO && ::fstat(fd, &st) == 0;
+    valid = valid && static_cast<std::size_t>(st.st_size) == BOARD_BYTES;
+    ::unsetenv(WORKER_CHANNEL_VARIABLE);
+    if (!valid) {
+        std::fputs("Varno.Test internal framework error: the worker channel in the environment is not valid\n",
+                   stderr);
+        std::_Exit(varno::exit_exception_failure);
+    }
+    // The bodies' own children must not inherit the run's channels.
+    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    c.one_case = one_case != 0;
+    c.fingerprint = fingerprint;
+    s_worker_channel = c;
+    return true;
+}
+
+bool isolated_runner::in_worker()
+{
+    return s_worker_channel.doorbell >= 0;
+}
+
+void isolated_runner::serve(body_runner run_body)
+{
+    worker_channel const& c = s_worker_channel;
+    void* const shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, c.board, 0);
+    if (shared == MAP_FAILED)
+        ::_exit(127);
+    ::close(c.board);
+    worker_board* const board = static_cast<worker_board*>(shared);
+    if (tree_fingerprint() != c.fingerprint) {
+        // The run's identifiers would name other cases here: none is run.
+        board->show_start_error(TREE_DIFFERS);
+        ::_exit(0);
+    }
+    std::vector<test_unit_id> const none;
+    worker_process({c.doorbell, c.commands, c.out, c.err, board, run_body, &none, c.one_case});
 }
 
 } // namespace ut_detail

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include <pthread.h>
+
 namespace varno {
 namespace unit_test {
 namespace ut_detail {
@@ -133,6 +135,25 @@ void report_lock::forfeit() noexcept
     s_lock.scopes = 0;
     s_lock.entry_hold = false;
     s_lock.owner.store(nullptr, std::memory_order_release);
+}
+
+namespace {
+
+void free_the_lock_of_missing_threads()
+{
+    if (holds())
+        return;
+    s_lock.scopes = 0;
+    s_lock.entry_hold = false;
+    s_lock.owner.store(nullptr, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void report_lock::reset_in_forked_children()
+{
+    static bool const registered = ::pthread_atfork(nullptr, nullptr, &free_the_lock_of_missing_threads) == 0;
+    (void)registered;
 }
 
 bool thread_may_abort()

@@ -1,12 +1,17 @@
 // Component tests of the report lock: mutual exclusion between threads, re-entry by its holder,
-// the entry hold that outlives a scope, and the recovery of scopes left by a jump.
+// the entry hold that outlives a scope, the recovery of scopes left by a jump, and the lock in a
+// child made by fork.
 #include <varno/test/detail/report_lock.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using varno::unit_test::ut_detail::abort_scope;
 using varno::unit_test::ut_detail::report_lock;
@@ -104,3 +109,41 @@ TEST(ReportLock, AbortScopesBelongToTheirThread)
 }
 
 } // namespace
+
+// A child made by fork while another thread holds the lock finds it free (that thread does not
+// exist there); the thread that forks keeps what it holds. Outside the ThreadSanitizer job's
+// tests: a fork of a process with threads is what it refuses to follow.
+TEST(ReportLockInAForkedChild, IsFreeWhenAnotherThreadHeldIt)
+{
+    report_lock::reset_in_forked_children();
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        report_lock_guard const scope;
+        held = true;
+        while (!done)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    pid_t const child = fork();
+    if (child == 0) {
+        // Bounded: a lock still held would keep the child here until its alarm ends it.
+        alarm(10);
+        report_lock_guard const scope;
+        _exit(report_lock::held_by_this_thread() ? 0 : 1);
+    }
+    done = true;
+    holder.join();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    report_lock_guard const own;
+    pid_t const keeper = fork();
+    if (keeper == 0)
+        _exit(report_lock::held_by_this_thread() ? 0 : 1);
+    ASSERT_GT(keeper, 0);
+    ASSERT_EQ(waitpid(keeper, &status, 0), keeper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}

@@ -70,7 +70,8 @@ bool same_action(struct sigaction const& a, struct sigaction const& b)
 
 process_state* s_at_start;
 // A test case run in a process of its own (an isolated run) that calls exit() inside its body
-// leaves that process as the body had it; only the program's own process is compared.
+// leaves that process as the body had it; only the program's own process is compared (0 in a
+// worker executed anew).
 pid_t s_program_pid;
 
 void report(char const* what)
@@ -117,7 +118,9 @@ struct guard {
     {
         static process_state at_start;
         s_at_start = &at_start;
-        s_program_pid = getpid();
+        // A worker that an isolated run executed anew (the program has threads) is the run's
+        // worker, not the program: it is told by the channel the run gives it.
+        s_program_pid = std::getenv("VARNO_TEST_WORKER_CHANNEL") == nullptr ? getpid() : 0;
         std::atexit(&compare_at_exit);
     }
 } s_guard;
