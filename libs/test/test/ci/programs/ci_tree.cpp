@@ -109,8 +109,13 @@ test_suite* long_running()
 {
     test_suite* master = VARNO_TEST_SUITE("long");
     master->add(new test_case("first", &quick));
-    master->add(new test_case("second", &quick));
-    master->add(VARNO_TEST_CASE(&sleeper));
+    test_case* const second = new test_case("second", &quick);
+    master->add(second);
+    // With several jobs the sleeper would start ahead of the walk and be signalled while the walk
+    // still waits for the second case; depending on it, it starts only once the walk reaches it.
+    test_case* const sleeping = VARNO_TEST_CASE(&sleeper);
+    sleeping->depends_on(second);
+    master->add(sleeping);
     master->add(new test_case("never_reached", &quick));
     return master;
 }
