@@ -111,7 +111,7 @@ struct shard_choice {
         "a file name", "none (XML_OUTPUT_FILE under Bazel)", "a JUnit XML report is also written to this file")\
     ROW(html_report, std::string, "--html_report", "VARNO_TEST_HTML_REPORT", text, as_text,                   \
         "a file name", "none", "a self-contained HTML page of the whole run is also written to this file")    \
-    ROW(show_slowest, counter_t, "--show_slowest", "VARNO_TEST_SHOW_SLOWEST", number, case_count,            \
+    ROW(show_slowest, counter_t, "--show_slowest", "VARNO_TEST_SHOW_SLOWEST", checked, slowest_count,       \
         "a number of test cases", "0",                                                                        \
         "the plain report ends with that many of the slowest test cases and the run's wall time")             \
     ROW(shard, shard_choice, "--shard", "VARNO_TEST_SHARD", checked, shard_of,                                \
@@ -419,10 +419,17 @@ long allocation_number(parameter_value const& v)
     return v.text.is_empty() ? 1L : interpret_long(v.text);
 }
 
-counter_t case_count(parameter_value const& v)
+// A count of test cases, read whole: a text that is not one (a sign, a letter, more digits than
+// any run has cases) warns and shows none, rather than as many as its characters add up to.
+counter_t slowest_count(parameter_value const& v)
 {
-    long const count = interpret_long(v.text);
-    return count > 0 ? counter_t(count) : 0;
+    if (v.text.is_empty())
+        return 0;
+    std::string const text = as_string(v.text);
+    if (text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos)
+        return std::stoul(text);
+    warn(v.source + ": not a number of test cases; the default (0) applies");
+    return 0;
 }
 
 // The run loop reads ut_detail::g_section_filter_given inline, for every test case.

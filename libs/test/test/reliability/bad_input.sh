@@ -1,40 +1,40 @@
 #!/usr/bin/env bash
 # Gives one runtime parameter every kind of bad value (unknown, empty, overlong, binary), on the
-# command line and in the environment, and checks each run against the golden file that the
-# table below names for it. Most bad values are no error and must leave the run exactly as it is
-# without the parameter (golden "default"), but for one warning line ("warn": a golden file of
-# the parameter's own for each kind and place). Also checks that a misspelt option, and an option
-# without '=', are left to the test program with a warning.
+# command line and in the environment, and checks each run against its golden file. Most bad
+# values are no error: they leave the run as it is without the parameter but for one warning
+# line. Also checks that a misspelt option, and an option without '=', are left to the test
+# program with a warning.
 #
-# usage: bad_input.sh RUN_CASE GOLDEN_DIR PROGRAM PARAMETER
+# The parameters and their variables come from the table of runtime parameters (see
+# CMakeLists.txt). An empty value is the same as none for every parameter; any other bad value
+# has a golden file of the parameter's own for each kind and place, but where the table below says
+# otherwise.
+#
+# usage: bad_input.sh RUN_CASE GOLDEN_DIR PROGRAM PARAMETER VARIABLE
 set -u
 run_case=$1
 golden_dir=$2
 program=$3
 parameter=$4
+variable=$5
 
-# parameter           environment variable             golden file for each kind of value:
-#                                                      unknown  empty    overlong  binary
-table="
-result_code           VARNO_TEST_RESULT_CODE           warn     default  warn      warn
-save_pattern          VARNO_TEST_SAVE_PATTERN          warn     default  warn      warn
-build_info            VARNO_TEST_BUILD_INFO            warn     default  warn      warn
-show_progress         VARNO_TEST_SHOW_PROGRESS         warn     default  warn      warn
-catch_system_errors   VARNO_TEST_CATCH_SYSTEM_ERRORS   warn     default  warn      warn
-run_test              VARNO_TESTS_TO_RUN               run_test_unknown default run_test_overlong run_test_binary
-random                VARNO_TEST_RANDOM                warn     default  warn      warn
-log_level             VARNO_TEST_LOG_LEVEL             warn     default  warn      warn
-report_level          VARNO_TEST_REPORT_LEVEL          warn     default  warn      warn
-report_format         VARNO_TEST_REPORT_FORMAT         warn     default  warn      warn
-log_format            VARNO_TEST_LOG_FORMAT            warn     default  warn      warn
-output_format         VARNO_TEST_OUTPUT_FORMAT         warn     default  warn      warn
-detect_memory_leak    VARNO_TEST_DETECT_MEMORY_LEAK    warn     default  default   warn
-isolate               VARNO_TEST_ISOLATE               warn     default  warn      warn
-jobs                  VARNO_TEST_JOBS                  warn     default  warn      warn
+# parameter           kind of value  golden file, the same in both places
+exceptions="
+run_test              unknown        run_test_unknown
+run_test              overlong       run_test_overlong
+run_test              binary         run_test_binary
+detect_memory_leak    overlong       default
 "
-row=$(awk -v p="$parameter" '$1 == p' <<<"$table")
-[ -n "$row" ] || { echo "bad_input.sh: no parameter $parameter" >&2; exit 2; }
-read -r _ variable golden_unknown golden_empty golden_overlong golden_binary <<<"$row"
+golden_for() { # golden_for KIND: the shared golden file of this parameter's KIND, or "own"
+    [ "$1" = empty ] && { echo default; return; }
+    local golden
+    golden=$(awk -v p="$parameter" -v k="$1" '$1 == p && $2 == k { print $3 }' <<<"$exceptions")
+    echo "${golden:-own}"
+}
+
+# The files a parameter may name are written in a directory of the case's own.
+work=$(mktemp -d) && cd "$work" || exit 2
+trap 'rm -rf "$work"' EXIT
 
 # Longer than any name or number the library knows, and within the kernel's limit for one
 # argument. Digits, so that the numeric parameters meet a number too large for their type.
@@ -55,12 +55,13 @@ check() { # check GOLDEN DESCRIPTION RUN_CASE_ARGUMENTS...
 
 for kind in unknown empty overlong binary; do
     case $kind in
-    unknown) value=bogus golden=$golden_unknown ;;
-    empty) value= golden=$golden_empty ;;
-    overlong) value=$overlong golden=$golden_overlong ;;
-    binary) value=$binary golden=$golden_binary ;;
+    unknown) value=bogus ;;
+    empty) value= ;;
+    overlong) value=$overlong ;;
+    binary) value=$binary ;;
     esac
-    if [ "$golden" = warn ]; then
+    golden=$(golden_for $kind)
+    if [ "$golden" = own ]; then
         check "${parameter}_${kind}_command_line" "$kind value on the command line" -- "$program" "--$parameter=$value"
         check "${parameter}_${kind}_environment" "$kind value in the environment" --env "$variable=$value" -- "$program"
     else
