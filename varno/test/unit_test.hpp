@@ -5,7 +5,7 @@
 
 #include <varno/test/assertion_macros.hpp>
 #include <varno/test/auto_registration.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/output_test_stream.hpp>
 #include <varno/test/scenario.hpp>

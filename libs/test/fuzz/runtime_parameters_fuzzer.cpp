@@ -8,7 +8,7 @@
 // variable: the byte after '$' picks one of the library's variables, the rest is the value.
 // Any other entry is a command-line argument.
 #include <varno/test/detail/runtime_parameter_table.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/shared_fixture_runs.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/shared_fixture.hpp>
 #include <varno/test/unit_test_suite.hpp>

@@ -11,7 +11,7 @@
 #include <varno/test/detail/shared_fixture_runs.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/detail/isolated_runner.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/coloured_log_formatter.hpp>
 #include <varno/test/output/coloured_report_formatter.hpp>

@@ -7,7 +7,7 @@
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/detail/section_runs.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/test_tools.hpp>
 #include <varno/test/unit_test_log.hpp>

@@ -4,7 +4,7 @@
 #define VARNO_TEST_IMPL_SHARED_FIXTURE_IPP
 
 #include <varno/test/detail/shared_fixture_runs.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/shared_fixture.hpp>
 #include <varno/test/unit_test_suite.hpp>

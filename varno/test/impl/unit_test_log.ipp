@@ -10,7 +10,7 @@
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/log_replay.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
 #include <varno/test/output/xml_log_formatter.hpp>

@@ -3,7 +3,7 @@
 #ifndef VARNO_TEST_IMPL_UNIT_TEST_MAIN_IPP
 #define VARNO_TEST_IMPL_UNIT_TEST_MAIN_IPP
 
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/results_reporter.hpp>

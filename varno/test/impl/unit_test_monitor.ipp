@@ -5,7 +5,7 @@
 
 #include <varno/test/unit_test_monitor.hpp>
 #include <varno/test/detail/section_runs.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_suite.hpp>

@@ -2,7 +2,7 @@
 #ifndef VARNO_TEST_IMPL_UNIT_TEST_PARAMETERS_IPP
 #define VARNO_TEST_IMPL_UNIT_TEST_PARAMETERS_IPP
 
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/detail/runtime_parameter_table.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/utils/basic_cstring/compare.hpp>

@@ -5,7 +5,7 @@
 #include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/unit_test_suite.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 
 #include <cstdlib>
 #include <utility>

@@ -2,7 +2,7 @@
 #include <recording_log_formatter.hpp>
 
 #include <varno/test/detail/fast_pass.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
 #include <varno/test/test_context.hpp>

@@ -4,7 +4,7 @@
 #include <runtime_params.hpp>
 
 #include <varno/test/detail/runtime_parameter_table.hpp>
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #ifndef VARNO_TEST_SUPPORT_RUNTIME_PARAMS_HPP
 #define VARNO_TEST_SUPPORT_RUNTIME_PARAMS_HPP
 
-#include <varno/test/detail/unit_test_parameters.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 
 #include <initializer_list>
 #include <vector>
