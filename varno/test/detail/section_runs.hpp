@@ -5,6 +5,8 @@
 
 #include <varno/test/detail/config.hpp>
 
+#include <thread>
+
 namespace varno {
 namespace unit_test {
 
@@ -25,7 +27,8 @@ VARNO_TEST_DECL extern bool g_section_filter_given;
 // body enters no section: the tracker is made at the first section.
 class VARNO_TEST_DECL section_runs {
 public:
-    section_runs() noexcept : m_enclosing(g_current_section_runs), m_tracker(nullptr)
+    section_runs() noexcept
+        : m_enclosing(g_current_section_runs), m_tracker(nullptr), m_owner(std::this_thread::get_id())
     {
         g_current_section_runs = this;
     }
@@ -54,6 +57,9 @@ public:
 
     bool has_tracker() const { return m_tracker != nullptr; }
 
+    // Sections belong to the thread that runs the case: the tracker is that thread's alone.
+    bool on_owner_thread() const noexcept { return std::this_thread::get_id() == m_owner; }
+
     // The tracker of this case, made on first use.
     section_tracker& tracker();
 
@@ -65,6 +71,7 @@ private:
     // Owned: made by tracker(), deleted by destroy_tracker() (out of line, where the type is
     // complete).
     section_tracker* m_tracker;
+    std::thread::id m_owner;
 };
 
 } // namespace ut_detail

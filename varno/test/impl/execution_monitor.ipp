@@ -95,6 +95,32 @@ namespace {
 int const s_fault_signals[] = {SIGFPE, SIGTRAP, SIGSEGV, SIGBUS, SIGABRT};
 constexpr int FAULT_SIGNAL_COUNT = sizeof s_fault_signals / sizeof s_fault_signals[0];
 
+// Puts back, for the monitor's own signals (the fault signals and SIGALRM) and the signal a jump
+// left blocked (`jumped_with`, 0 for none), whether the calling thread blocks them, as `as_found`
+// says. Every other signal's blocking is the program's and stays as the call left it: a server
+// that blocks SIGHUP for its sigwait thread in one case still blocks it in the next.
+void put_back_blocking(sigset_t const& as_found, int jumped_with)
+{
+    sigset_t to_block;
+    sigset_t to_unblock;
+    sigemptyset(&to_block);
+    sigemptyset(&to_unblock);
+    bool any_to_block = false;
+    auto sort_out = [&](int sig) {
+        bool const blocked = sigismember(&as_found, sig) == 1;
+        any_to_block = any_to_block || blocked;
+        sigaddset(blocked ? &to_block : &to_unblock, sig);
+    };
+    for (int sig : s_fault_signals)
+        sort_out(sig);
+    sort_out(SIGALRM);
+    if (jumped_with > 0)
+        sort_out(jumped_with);
+    real_pthread_sigmask(SIG_UNBLOCK, &to_unblock, nullptr);
+    if (any_to_block)
+        real_pthread_sigmask(SIG_BLOCK, &to_block, nullptr);
+}
+
 // How long the allocator may take to answer after a fault before the process is taken for one
 // that cannot go on (documented in the README).
 constexpr int ALLOCATOR_ANSWER_SECONDS = 2;
@@ -361,6 +387,7 @@ private:
     bool m_mask_saved = false;
     bool m_unblocked = false;
     bool m_jumped = false;
+    int m_jumped_with = 0;
     std::terminate_handler m_old_terminate = nullptr;
 
     // What the call replaced and must put back: the alternate stack, and a timer that was
@@ -531,13 +558,14 @@ void signal_handler::install_fault_actions_for_run()
 
 void signal_handler::put_back_after_call_in_run()
 {
-    // The signal mask as the run found it, when the call may have changed it: the function
-    // through sigprocmask or pthread_sigmask, a signal's handler left by a jump (ours, or the
-    // function's own, which it installed through sigaction), or the unblocking for the call.
+    // The blocking of the monitor's signals as the run found it, when the call may have changed
+    // it: the function through sigprocmask or pthread_sigmask, a signal's handler left by a jump
+    // (ours, or the function's own, which it installed through sigaction), or the unblocking for
+    // the call. The rest of the mask is the program's.
     bool const actions_changed = take_signal_action_change();
     bool const mask_changed = take_signal_mask_change() || actions_changed || m_jumped || m_unblocked;
     if (mask_changed && (m_catch_system_errors || m_set_timeout))
-        real_pthread_sigmask(SIG_SETMASK, &s_run.mask, nullptr);
+        put_back_blocking(s_run.mask, m_jumped_with);
     if (actions_changed && s_run.faults_installed)
         for (int sig : s_fault_signals)
             real_sigaction(sig, &m_same_action_for_all_signals, nullptr);
@@ -571,7 +599,7 @@ signal_handler::~signal_handler()
         if (m_alternate_stack_installed)
             real_sigaltstack(&m_old_alternate_stack, nullptr);
         if (m_mask_saved)
-            real_pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
+            put_back_blocking(m_old_mask, m_jumped_with);
     }
 
     if (m_catch_system_errors)
@@ -626,11 +654,23 @@ void signal_handler::rearm_previous_timer()
     setitimer(ITIMER_REAL, &restored, nullptr);
 }
 
-// A fault may have been met inside the memory allocator, which a jump then left holding its lock
-// (glibc aborts inside free on a double free), or with its structures half updated: the next
-// allocation would then wait for ever. Before anything is reported, which allocates, one
-// allocation of the kind that takes the allocator's lock must answer within a bounded time, or
-// the program ends here, naming the call.
+} // namespace detail
+} // namespace varno
+
+// The sanitizers' allocators keep a lock for each size class of block and one for large blocks;
+// this function of their interface takes every size class's lock in turn. Null without them.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+namespace varno {
+namespace detail {
+
+// A fault may have been met inside the memory allocator, which a jump then left holding a lock
+// (glibc aborts inside free on a double free; a time-out may land while an allocation holds one),
+// or with its structures half updated: the next allocation would then wait for ever. Before
+// anything is reported, which allocates, the allocator's locks must answer within a bounded time,
+// or the program ends here, naming the call: glibc's arena lock (a block larger than the
+// per-thread caches serve), the lock of large blocks (a block too large for any size class), and,
+// under a sanitizer, which has a lock for each size class, every one of those.
 void signal_handler::check_the_allocator_answers()
 {
     struct sigaction watchdog {};
@@ -651,12 +691,17 @@ void signal_handler::check_the_allocator_answers()
         sigaddset(&needed, sig);
     real_pthread_sigmask(SIG_UNBLOCK, &needed, nullptr);
 
-    // Larger than the allocator's per-thread caches serve without its lock, smaller than what it
-    // maps on its own.
+    // Larger than the allocator's per-thread caches serve without its lock, smaller than what glibc
+    // maps on its own; then larger than any size class of the sanitizers' allocators.
     constexpr std::size_t probe_size = 64 * 1024;
+    constexpr std::size_t large_probe_size = 1024 * 1024;
     s_probing = 1;
     void* volatile probe = std::malloc(probe_size);
     std::free(probe);
+    void* volatile large_probe = std::malloc(large_probe_size);
+    std::free(large_probe);
+    if (&__sanitizer_purge_allocator != nullptr)
+        __sanitizer_purge_allocator();
     s_probing = 0;
 
     setitimer(ITIMER_REAL, &previous_timer, nullptr);
@@ -666,6 +711,7 @@ void signal_handler::check_the_allocator_answers()
 void signal_handler::throw_verdict(int sig)
 {
     m_jumped = true;
+    m_jumped_with = sig;
     check_the_allocator_answers();
 
     bool const terminated = sig == SIGABRT && s_terminate_called.exchange(false);

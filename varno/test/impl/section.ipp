@@ -431,10 +431,49 @@ bool section_runs::finish_run(test_case const& tc, bool faulted, bool critical, 
     return more;
 }
 
+namespace {
+
+// A section or generated value met on a thread other than the case's: the tracker is the case
+// thread's alone (two threads in it at once would corrupt it), so the section is not entered and
+// the case fails, saying where.
+// `own_frame`: the refused section's own context frame is this thread's innermost, and is no
+// context of its refusal (the message names the section): it is left out while the failure is
+// written.
+void refuse_off_the_case_thread(char const* what, const_string name, char const* file, std::size_t line,
+                                bool own_frame)
+{
+    wrap_stringstream descr;
+    descr << what;
+    if (!name.is_empty())
+        descr << " \"" << name << '"';
+    descr << " entered on a thread other than the test case's; sections belong to the test case's thread";
+    struct outer_frames_only {
+        context_frame* own;
+        explicit outer_frames_only(bool hide) : own(hide ? ut_detail::g_innermost_context : nullptr)
+        {
+            if (own != nullptr)
+                ut_detail::g_innermost_context = const_cast<context_frame*>(own->outer());
+        }
+        ~outer_frames_only()
+        {
+            if (own != nullptr)
+                ut_detail::g_innermost_context = own;
+        }
+    } const hidden(own_frame);
+    test_tools::tt_detail::check_impl(false, descr, file, line, test_tools::tt_detail::CHECK,
+                                      test_tools::tt_detail::CHECK_MSG, 0);
+}
+
+} // namespace
+
 bool section_enter(const_string name, char const* file, std::size_t line, std::size_t& depth)
 {
     if (g_current_section_runs == nullptr)
         return true;
+    if (!g_current_section_runs->on_owner_thread()) {
+        refuse_off_the_case_thread("section", name, file, line, true);
+        return false;
+    }
     return g_current_section_runs->tracker().enter(name, file, line, depth);
 }
 
@@ -443,6 +482,10 @@ std::size_t generated_value_enter(char const* file, std::size_t line, std::size_
 {
     if (g_current_section_runs == nullptr)
         return 0;
+    if (!g_current_section_runs->on_owner_thread()) {
+        refuse_off_the_case_thread("generated value", const_string(), file, line, false);
+        return 0;
+    }
     return g_current_section_runs->tracker().generate(file, line, count, name_of, generator);
 }
 
@@ -456,7 +499,7 @@ void write_section_context(std::ostream& output, void const* state)
 
 void section_leave(std::size_t depth, bool unwinding) noexcept
 {
-    if (g_current_section_runs == nullptr || depth == 0)
+    if (g_current_section_runs == nullptr || depth == 0 || !g_current_section_runs->on_owner_thread())
         return;
     try {
         g_current_section_runs->tracker().leave(depth, unwinding);
@@ -480,7 +523,8 @@ std::size_t current_section_depth()
     if (ut_detail::g_replayed_sections != nullptr)
         return ut_detail::g_replayed_sections->size();
     ut_detail::section_runs* runs = ut_detail::g_current_section_runs;
-    if (runs == nullptr || !runs->has_tracker())
+    // Another thread of the case is in no section: they are the case's thread's.
+    if (runs == nullptr || !runs->has_tracker() || !runs->on_owner_thread())
         return 0;
     return runs->tracker().run_depth();
 }

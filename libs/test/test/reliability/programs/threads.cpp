@@ -10,11 +10,16 @@
 #include <varno/test/test_thread.hpp>
 #include <varno/test/unit_test.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +169,94 @@ VARNO_AUTO_TEST_CASE(exception_escapes_a_thread_body)
 VARNO_AUTO_TEST_CASE(run_goes_on)
 {
     VARNO_CHECK(s_one == 1);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// A server that blocks SIGHUP in one case and takes it on a sigwait thread: the blocking is the
+// program's, so a later case's hang-up still reaches that thread (and does not kill the run).
+VARNO_AUTO_TEST_SUITE(sigwait_server)
+
+namespace {
+
+std::thread s_server;
+std::atomic<int> s_hangups{0};
+
+sigset_t hangup_only()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+} // namespace
+
+VARNO_AUTO_TEST_CASE(starts)
+{
+    sigset_t const hangup = hangup_only();
+    VARNO_REQUIRE(pthread_sigmask(SIG_BLOCK, &hangup, nullptr) == 0);
+    s_server = std::thread([hangup] {
+        int sig = 0;
+        if (sigwait(&hangup, &sig) == 0 && sig == SIGHUP)
+            ++s_hangups;
+    });
+}
+
+VARNO_AUTO_TEST_CASE(takes_a_hangup)
+{
+    VARNO_REQUIRE(s_server.joinable());
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    VARNO_CHECK(sigismember(&mask, SIGHUP) == 1);
+    kill(getpid(), SIGHUP);
+    s_server.join();
+    VARNO_CHECK_EQUAL(s_hangups.load(), 1);
+}
+
+VARNO_AUTO_TEST_CASE(stops)
+{
+    sigset_t const hangup = hangup_only();
+    VARNO_CHECK(pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr) == 0);
+}
+
+VARNO_AUTO_TEST_SUITE_END()
+
+// Sections belong to the test case's thread: one entered on another thread is not entered, and
+// says so as a failure of the case; two threads entering sections at once meet no shared state.
+VARNO_AUTO_TEST_SUITE(sections_on_threads)
+
+VARNO_AUTO_TEST_CASE(one_section_on_a_thread)
+{
+    std::thread([] {
+        VARNO_SECTION("on a thread")
+        {
+            VARNO_ERROR("the body of a section entered on another thread ran");
+        }
+    }).join();
+}
+
+VARNO_AUTO_TEST_CASE(sections_on_two_threads_at_once)
+{
+    auto enter_many = [] {
+        for (int i = 0; i < 50; ++i)
+            VARNO_SECTION("contested")
+            {
+                VARNO_SECTION("inner") {}
+            }
+    };
+    std::thread first(enter_many);
+    std::thread second(enter_many);
+    first.join();
+    second.join();
+}
+
+// The case's own sections still run, path by path, after the refused ones.
+VARNO_AUTO_TEST_CASE(own_sections_after_a_refused_one)
+{
+    std::thread([] { VARNO_SECTION("refused") {} }).join();
+    VARNO_SECTION("first path") { VARNO_CHECK(s_one == 1); }
+    VARNO_SECTION("second path") { VARNO_CHECK(s_one == 1); }
 }
 
 VARNO_AUTO_TEST_SUITE_END()
