@@ -57,6 +57,8 @@ protected:
     ~test_unit() = default;
 
 private:
+    // Shards keep a unit with what it depends on.
+    friend class ut_detail::test_tree_selection;
     std::list<test_unit_id> m_dependencies;
 };
 

@@ -352,52 +352,33 @@ void replay(auto_translation_unit const& unit, auto_node& master)
     check_decorators_used(scopes.back());
 }
 
-counter_t count_test_cases(auto_node const& unit)
-{
-    if (!unit.is_suite)
-        return 1;
-    counter_t count = 0;
-    for (std::unique_ptr<auto_node> const& member : unit.members)
-        count += count_test_cases(*member);
-    return count;
-}
-
 // Removes from `suite` what the filter does not select; returns the number of test cases kept.
 // A suite that is not selected itself stays only while something beneath it is.
-bool has_selected_label(auto_node const& unit, run_test_filter const& filter)
-{
-    return std::any_of(unit.labels.begin(), unit.labels.end(),
-                       [&filter](char const* label) { return filter.selects_label(const_string(label)); });
-}
-
 counter_t select_members(auto_node& suite, run_test_filter const& filter, std::vector<const_string>& path,
-                         bool& kept_any)
+                         run_test_filter::verdict parent)
 {
     counter_t count = 0;
     std::vector<std::unique_ptr<auto_node>> kept;
+    std::vector<const_string> labels;
     for (std::unique_ptr<auto_node>& member : suite.members) {
         path.push_back(const_string(member->name));
+        labels.assign(member->labels.begin(), member->labels.end());
+        run_test_filter::verdict const verdict = filter.judge(path, !member->is_suite, labels, parent);
         bool keep = false;
-        // A selected label selects its unit whole, as a selected path does.
-        run_test_filter::match const match =
-            has_selected_label(*member, filter) ? run_test_filter::selected : filter.classify(path);
-        switch (match) {
-        case run_test_filter::selected:
+        if (member->is_suite) {
+            if (verdict != run_test_filter::excluded) {
+                counter_t const inside = select_members(*member, filter, path, verdict);
+                count += inside;
+                keep = inside > 0;
+            }
+        } else if (verdict == run_test_filter::selected || verdict == run_test_filter::named) {
             keep = true;
-            count += count_test_cases(*member);
-            break;
-        case run_test_filter::on_path:
-            if (member->is_suite)
-                count += select_members(*member, filter, path, keep);
-            break;
-        case run_test_filter::excluded:
-            break;
+            ++count;
         }
         path.pop_back();
         if (keep)
             kept.push_back(std::move(member));
     }
-    kept_any = !kept.empty();
     suite.members = std::move(kept);
     suite.members_by_name.clear();
     for (std::unique_ptr<auto_node> const& member : suite.members)
@@ -528,8 +509,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     run_test_filter filter(run_test);
     if (!filter.selects_everything()) {
         std::vector<const_string> path;
-        bool kept_any = false;
-        if (select_members(master, filter, path, kept_any) == 0)
+        if (select_members(master, filter, path, filter.top()) == 0)
             throw std::logic_error("no test case matches the run_test value \"" +
                                    std::string(run_test.begin(), run_test.end()) + "\"");
     }

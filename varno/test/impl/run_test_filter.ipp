@@ -1,25 +1,31 @@
-// The run-test selection: parsing of the parameter's value and matching of unit paths.
+// The run-test selection: parsing of the parameter's value and the verdict on each unit.
 #ifndef VARNO_TEST_IMPL_RUN_TEST_FILTER_IPP
 #define VARNO_TEST_IMPL_RUN_TEST_FILTER_IPP
 
 #include <varno/test/detail/run_test_filter.hpp>
 
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace varno {
 namespace unit_test {
 namespace ut_detail {
 
-bool wildcard_match(const_string pattern, const_string name)
+namespace {
+
+// Greedy matching that, on a mismatch, lets the last star swallow one more character: linear in
+// practice and never exponential, whatever the number of stars. `is_star(i)` says whether the
+// pattern's i-th character is a wildcard.
+template <typename IsStar>
+bool match_wildcards(const_string pattern, IsStar is_star, const_string name)
 {
-    // Greedy matching that, on a mismatch, lets the last '*' swallow one more character: linear
-    // in practice and never exponential, whatever the number of stars.
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t star = pattern.size();
     std::size_t star_n = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && is_star(p)) {
             star = p++;
             star_n = n;
         } else if (p < pattern.size() && pattern[p] == name[n]) {
@@ -32,72 +38,153 @@ bool wildcard_match(const_string pattern, const_string name)
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < pattern.size() && is_star(p))
         ++p;
     return p == pattern.size();
 }
 
-run_test_filter::run_test_filter(const_string value)
+// The characters that a '\' turns into ordinary characters of a name.
+bool is_escapable(char c)
 {
-    std::vector<std::string> path;
-    std::string name;
-    bool is_label = false;
-    auto end_name = [&] {
-        if (!name.empty())
-            path.push_back(name);
-        name.clear();
-    };
-    auto end_path = [&] {
-        if (is_label) {
-            if (!name.empty())
-                m_labels.push_back(name);
-            name.clear();
-        }
-        end_name();
-        if (!path.empty())
-            m_paths.push_back(path);
-        path.clear();
-        is_label = false;
-    };
-    for (char c : value) {
-        if (c == ',')
-            end_path();
-        else if (c == '@' && !is_label && path.empty() && name.empty())
-            is_label = true;
-        else if (c == '/' && !is_label)
-            end_name();
-        else
-            name += c;
-    }
-    end_path();
+    return c != '\0' && std::strchr(",/*!@\\", c) != nullptr;
 }
 
-run_test_filter::match run_test_filter::classify(std::vector<const_string> const& unit_path) const
+} // namespace
+
+bool wildcard_match(const_string pattern, const_string name)
 {
-    // Labels alone: nothing is selected by its path, though something beneath may carry a label.
-    if (m_paths.empty())
-        return m_labels.empty() ? selected : on_path;
-    match result = excluded;
-    for (std::vector<std::string> const& path : m_paths) {
-        std::size_t common = path.size() < unit_path.size() ? path.size() : unit_path.size();
-        std::size_t i = 0;
-        while (i < common && wildcard_match(path[i], unit_path[i]))
-            ++i;
-        if (i < common)
-            continue;
-        if (path.size() <= unit_path.size())
-            return selected;
-        result = on_path;
-    }
-    return result;
+    return match_wildcards(pattern, [&pattern](std::size_t i) { return pattern[i] == '*'; }, name);
 }
 
-bool run_test_filter::selects_label(const_string label) const
+bool run_test_filter::name_pattern::has_wildcard() const
 {
-    for (std::string const& pattern : m_labels)
-        if (wildcard_match(pattern, label))
+    for (bool w : wild)
+        if (w)
             return true;
     return false;
+}
+
+bool run_test_filter::name_pattern::matches(const_string name) const
+{
+    return match_wildcards(const_string(text), [this](std::size_t i) { return bool(wild[i]); }, name);
+}
+
+bool run_test_filter::pattern::exact() const
+{
+    if (k == label_kind)
+        return false;
+    for (name_pattern const& n : names)
+        if (n.has_wildcard())
+            return false;
+    return true;
+}
+
+bool run_test_filter::pattern::matches(std::vector<const_string> const& path, bool is_case,
+                                       std::vector<const_string> const& labels, std::string const& joined) const
+{
+    switch (k) {
+    case path_kind:
+        if (names.size() != path.size())
+            return false;
+        for (std::size_t i = 0; i < path.size(); ++i)
+            if (!names[i].matches(path[i]))
+                return false;
+        return true;
+    case anywhere_kind: {
+        name_pattern const& n = names.front();
+        if (n.has_wildcard())
+            return n.matches(const_string(joined));
+        const_string const text(n.text);
+        return (path.size() == 1 && path.front() == text) || (is_case && path.back() == text);
+    }
+    case label_kind:
+        for (const_string label : labels)
+            if (names.front().matches(label))
+                return true;
+        return false;
+    }
+    return false;
+}
+
+void run_test_filter::add(pattern&& p, bool exclusion)
+{
+    if (p.names.empty())
+        return;
+    if (p.k == anywhere_kind && p.names.front().has_wildcard())
+        m_needs_joined_path = true;
+    (exclusion ? m_exclude : m_include).push_back(std::move(p));
+}
+
+run_test_filter::run_test_filter(const_string value)
+{
+    std::size_t i = 0;
+    std::size_t const end = value.size();
+    while (i <= end) {
+        // One pattern, up to the next ',' that no '\' makes ordinary.
+        bool const exclusion = i < end && value[i] == '!';
+        if (exclusion)
+            ++i;
+        pattern p{anywhere_kind, {}};
+        if (i < end && value[i] == '@') {
+            // A label holds none of the separators, so its pattern is the text up to the ','.
+            p.k = label_kind;
+            name_pattern label;
+            for (++i; i < end && value[i] != ','; ++i) {
+                label.text += value[i];
+                label.wild.push_back(value[i] == '*');
+            }
+            if (!label.text.empty())
+                p.names.push_back(std::move(label));
+        } else {
+            name_pattern name;
+            auto end_name = [&] {
+                if (!name.text.empty())
+                    p.names.push_back(std::move(name));
+                name = name_pattern();
+            };
+            for (; i < end && value[i] != ','; ++i) {
+                char c = value[i];
+                if (c == '\\' && i + 1 < end && is_escapable(value[i + 1])) {
+                    name.text += value[++i];
+                    name.wild.push_back(false);
+                } else if (c == '/') {
+                    p.k = path_kind;
+                    end_name();
+                } else {
+                    name.text += c;
+                    name.wild.push_back(c == '*');
+                }
+            }
+            end_name();
+        }
+        add(std::move(p), exclusion);
+        ++i; // past the ','
+    }
+}
+
+run_test_filter::verdict run_test_filter::judge(std::vector<const_string> const& path, bool is_case,
+                                                std::vector<const_string> const& labels, verdict parent) const
+{
+    std::string joined;
+    if (m_needs_joined_path) {
+        for (const_string name : path) {
+            if (!joined.empty())
+                joined += '/';
+            joined.append(name.begin(), name.size());
+        }
+    }
+    for (pattern const& p : m_exclude)
+        if (p.matches(path, is_case, labels, joined))
+            return excluded;
+    verdict result = parent == selected || parent == named || m_include.empty() ? selected : open;
+    for (pattern const& p : m_include) {
+        if (!p.matches(path, is_case, labels, joined))
+            continue;
+        if (p.exact())
+            return named;
+        result = selected;
+    }
+    return result;
 }
 
 } // namespace ut_detail

@@ -1,10 +1,11 @@
-// Component tests of the run-test selection: wildcard matching of names and the classification
-// of unit paths against the parsed parameter value.
+// Component tests of the run-test selection: wildcard matching of names, and the verdict on every
+// unit of a sample tree for each form of the parameter value.
 #include <varno/test/detail/run_test_filter.hpp>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,102 +63,148 @@ TEST(WildcardMatch, ManyStarsOnALongMismatchStayFast)
     EXPECT_FALSE(wildcard_match(const_string(pattern), const_string(name)));
 }
 
-std::vector<const_string> path_of(std::vector<char const*> const& names)
-{
-    return std::vector<const_string>(names.begin(), names.end());
-}
-
-struct classify_case {
-    char const* value;
-    std::vector<char const*> unit_path;
-    run_test_filter::match expected;
+// A tree as the filter sees it, walked as the selection walks a real one: each unit judged with
+// its path, kind and labels, knowing what its suite was judged.
+struct unit {
+    std::string name;
+    std::vector<char const*> labels;
+    std::vector<unit> members; // empty for a test case
+    bool is_suite() const { return !members.empty(); }
 };
 
-TEST(RunTestFilter, ClassifiesUnitPathsAgainstEveryListedPath)
+unit const& sample_tree()
 {
-    auto const excluded = run_test_filter::excluded;
-    auto const on_path = run_test_filter::on_path;
-    auto const selected = run_test_filter::selected;
-    classify_case const cases[] = {
-        // An exact path selects its unit and everything beneath it, and marks its ancestors.
-        {"s/t", {"s"}, on_path},
-        {"s/t", {"s", "t"}, selected},
-        {"s/t", {"s", "t", "u"}, selected},
-        {"s/t", {"s", "x"}, excluded},
-        {"s/t", {"x"}, excluded},
-        {"s/t", {"x", "t"}, excluded},
-        {"s", {"s"}, selected},
-        {"s", {"s", "anything"}, selected},
-        {"s", {"sx"}, excluded},
-        // Wildcards match within one name only.
-        {"s*", {"suite"}, selected},
-        {"*/t", {"a"}, on_path},
-        {"*/t", {"a", "t"}, selected},
-        {"*/t", {"a", "u"}, excluded},
-        {"s/*", {"s", "t"}, selected},
-        {"*", {"t"}, selected},
-        // Several paths: the strongest outcome wins, whichever comes first.
-        {"a/b,c", {"c"}, selected},
-        {"a/b,c", {"a"}, on_path},
-        {"a/b,a", {"a"}, selected},
-        {"a,a/b", {"a", "z"}, selected},
-        {"a/b,c", {"d"}, excluded},
-        // Empty names and empty paths are left out.
-        {"s/", {"s"}, selected},
-        {"s//t", {"s", "t"}, selected},
-        {",s,", {"s"}, selected},
-        {",s,", {"t"}, excluded},
-    };
-    for (classify_case const& c : cases) {
-        run_test_filter filter{const_string(c.value)};
-        EXPECT_FALSE(filter.selects_everything()) << c.value;
-        EXPECT_EQ(c.expected, filter.classify(path_of(c.unit_path))) << "value \"" << c.value << '"';
+    static unit const tree{"",
+                           {},
+                           {{"first", {}, {}},
+                            {"split_top", {}, {}},
+                            {"strings",
+                             {"text"},
+                             {{"split_basic", {}, {}},
+                              {"split_empty", {}, {}},
+                              {"join_basic", {}, {}},
+                              {"slow_split", {"slow"}, {}},
+                              {"deep", {}, {{"split_basic", {}, {}}, {"first", {}, {}}}}}},
+                            {"numbers", {"slow"}, {{"parse", {}, {}}, {"format", {"fast"}, {}}}},
+                            {"odd", {}, {{"a,b", {}, {}}, {"a*b", {}, {}}, {"axb", {}, {}}, {"!bang", {}, {}}, {"@at", {}, {}}}}}};
+    return tree;
+}
+
+// The selected test cases by path, ' ' between them; a case named exactly is marked with '='.
+void walk(unit const& suite, run_test_filter const& filter, run_test_filter::verdict parent,
+          std::vector<std::string>& path, std::string& out)
+{
+    for (unit const& member : suite.members) {
+        path.push_back(member.name);
+        std::vector<const_string> names(path.begin(), path.end());
+        std::vector<const_string> labels(member.labels.begin(), member.labels.end());
+        run_test_filter::verdict const v = filter.judge(names, !member.is_suite(), labels, parent);
+        if (member.is_suite()) {
+            if (v != run_test_filter::excluded)
+                walk(member, filter, v, path, out);
+        } else if (v == run_test_filter::selected || v == run_test_filter::named) {
+            std::string joined;
+            for (std::string const& n : path)
+                joined += (joined.empty() ? "" : "/") + n;
+            out += (out.empty() ? "" : " ") + joined + (v == run_test_filter::named ? "=" : "");
+        }
+        path.pop_back();
     }
 }
 
-TEST(RunTestFilter, AValueWithoutAnyPathSelectsEverything)
+std::string selected_by(char const* value)
 {
-    for (char const* value : {"", ",", "/", ",/,"}) {
+    run_test_filter const filter{const_string(value)};
+    std::vector<std::string> path;
+    std::string out;
+    walk(sample_tree(), filter, filter.top(), path, out);
+    return out;
+}
+
+TEST(RunTestFilter, SelectsByPathNameWildcardLabelAndExclusion)
+{
+    struct row {
+        char const* value;
+        char const* selected;
+    };
+    row const rows[] = {
+        // Paths below the master suite, a name per level, '*' within one name: a unit with
+        // everything beneath it.
+        {"strings/split_basic", "strings/split_basic="},
+        {"strings/deep", "strings/deep/split_basic strings/deep/first"},
+        {"strings/*", "strings/split_basic strings/split_empty strings/join_basic strings/slow_split "
+                      "strings/deep/split_basic strings/deep/first"},
+        {"*/split_*", "strings/split_basic strings/split_empty"},
+        {"*/deep/f*", "strings/deep/first"},
+        {"strings/missing", ""},
+        {"first/below", ""}, // a test case holds nothing
+        {"strings/split_basic/", "strings/split_basic="},
+        {"strings//split_basic", "strings/split_basic="},
+        // A leading '/' keeps a single name at the top.
+        {"/first", "first="},
+        {"/strings", "strings/split_basic strings/split_empty strings/join_basic strings/slow_split "
+                     "strings/deep/split_basic strings/deep/first"},
+        // A name alone: the top-level unit, and every test case of that name at any depth.
+        {"first", "first= strings/deep/first="},
+        {"split_basic", "strings/split_basic= strings/deep/split_basic="},
+        {"numbers", "numbers/parse numbers/format"},
+        {"deep", ""}, // a suite is found by name at the top only
+        // A '*' without any '/' runs across levels, over the whole path.
+        {"*split*", "split_top strings/split_basic strings/split_empty strings/slow_split strings/deep/split_basic"},
+        {"*basic", "strings/split_basic strings/join_basic strings/deep/split_basic"},
+        {"split*", "split_top"},
+        {"num*", "numbers/parse numbers/format"},
+        // Labels, with everything beneath the unit that carries one.
+        {"@slow", "strings/slow_split numbers/parse numbers/format"},
+        {"@fa*", "numbers/format"},
+        {"@slow,first", "first= strings/slow_split strings/deep/first= numbers/parse numbers/format"},
+        // Exclusions, alone (from everything) or mixed with selections, in any order.
+        {"strings/*,!strings/slow*", "strings/split_basic strings/split_empty strings/join_basic "
+                                     "strings/deep/split_basic strings/deep/first"},
+        {"!strings/slow*,strings/*", "strings/split_basic strings/split_empty strings/join_basic "
+                                     "strings/deep/split_basic strings/deep/first"},
+        {"!@slow", "first split_top strings/split_basic strings/split_empty strings/join_basic "
+                   "strings/deep/split_basic strings/deep/first odd/a,b odd/a*b odd/axb odd/!bang odd/@at"},
+        {"@slow,!@fast", "strings/slow_split numbers/parse"},
+        {"strings,!deep", "strings/split_basic strings/split_empty strings/join_basic strings/slow_split "
+                          "strings/deep/split_basic strings/deep/first"}, // "deep" names no top-level unit
+        {"strings,!strings/deep", "strings/split_basic strings/split_empty strings/join_basic strings/slow_split"},
+        {"strings,!first", "strings/split_basic strings/split_empty strings/join_basic strings/slow_split "
+                           "strings/deep/split_basic"},
+        {"*split*,!*/deep/*", "split_top strings/split_basic strings/split_empty strings/slow_split"},
+        {"!*,first", ""},
+        {"odd,!odd/a*", "odd/!bang odd/@at"},
+        // '\' makes a separator, a star, '!' or '@' part of a name.
+        {"odd/a\\,b", "odd/a,b="},
+        {"odd/a\\*b", "odd/a*b="},
+        {"odd/a*b", "odd/a,b odd/a*b odd/axb"},
+        {"odd/!bang", "odd/!bang="}, // '!' and '@' only mean something where a pattern starts
+        {"odd/@at", "odd/@at="},
+        {"\\!bang", "odd/!bang="},
+        {"\\@at", "odd/@at="},
+        {"!odd/\\!bang,odd", "odd/a,b odd/a*b odd/axb odd/@at"},
+        {"odd/a\\b", ""}, // before an ordinary character a '\' is itself
+    };
+    for (row const& r : rows)
+        EXPECT_EQ(selected_by(r.value), r.selected) << "value \"" << r.value << '"';
+}
+
+TEST(RunTestFilter, AValueWithoutAnyPatternSelectsEverything)
+{
+    for (char const* value : {"", ",", "/", ",/,", "!", "@", "!@,!"}) {
         run_test_filter filter{const_string(value)};
         EXPECT_TRUE(filter.selects_everything()) << '"' << value << '"';
-        EXPECT_EQ(run_test_filter::selected, filter.classify(path_of({"any"}))) << '"' << value << '"';
+        EXPECT_EQ(filter.top(), run_test_filter::selected) << '"' << value << '"';
     }
-}
-
-// A path that starts with '@' is a label pattern: it selects by label, never by name, and alone it
-// leaves every unit to be decided by its labels (on_path: something beneath may carry one).
-TEST(RunTestFilter, LabelPatternsSelectByLabelOnly)
-{
-    struct label_case {
-        char const* value;
-        char const* label;
-        bool selects_label;
-        char const* name;
-        run_test_filter::match by_path;
-    };
-    label_case const cases[] = {
-        {"@slow", "slow", true, "slow", run_test_filter::on_path},
-        {"@slow", "slower", false, "x", run_test_filter::on_path},
-        {"@sl*", "slower", true, "x", run_test_filter::on_path},
-        {"@a/b", "a/b", true, "a", run_test_filter::on_path}, // '/' is part of the label pattern
-        {"@slow,s", "slow", true, "s", run_test_filter::selected},
-        {"@slow,s", "db", false, "t", run_test_filter::excluded},
-        {"s/@x", "x", false, "s", run_test_filter::on_path}, // '@' inside a path is a character of a name
-        {"@", "", false, "x", run_test_filter::selected},    // an empty label pattern is left out
-    };
-    for (label_case const& c : cases) {
-        run_test_filter filter{const_string(c.value)};
-        EXPECT_EQ(c.selects_label, filter.selects_label(const_string(c.label))) << c.value << " / " << c.label;
-        EXPECT_EQ(c.by_path, filter.classify(path_of({c.name}))) << c.value << " / " << c.name;
-    }
-    EXPECT_FALSE(run_test_filter{const_string("@slow")}.selects_everything());
+    EXPECT_FALSE(run_test_filter{const_string("!x")}.selects_everything());
+    EXPECT_EQ(run_test_filter{const_string("!x")}.top(), run_test_filter::selected);
+    EXPECT_EQ(run_test_filter{const_string("x")}.top(), run_test_filter::open);
 }
 
 TEST(RunTestFilter, BlanksArePartOfNames)
 {
-    run_test_filter filter{const_string(" s")};
-    EXPECT_EQ(run_test_filter::excluded, filter.classify(path_of({"s"})));
-    EXPECT_EQ(run_test_filter::selected, filter.classify(path_of({" s"})));
+    EXPECT_EQ(selected_by(" first"), "");
+    EXPECT_EQ(selected_by("first "), "");
 }
 
 } // namespace

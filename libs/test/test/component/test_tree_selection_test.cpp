@@ -92,4 +92,48 @@ TEST(TestTreeSelection, ShardsDealTheCasesRoundRobinInDeclarationOrder)
     EXPECT_EQ(master->p_expected_failures.get(), 0u) << "c's expected failures left with it";
 }
 
+// A unit that depends on another is dealt with it: its cases and the other's go to one shard, in
+// the place of the first of them; the rest are dealt round robin as before.
+TEST(TestTreeSelection, ShardsKeepAUnitWithWhatItDependsOn)
+{
+    // master: a, b (depends on a), c, s/{d, e} (s depends on c), f (depends on g, left out).
+    auto make = [] {
+        test_suite* master = new test_suite("m");
+        test_case* a = new test_case("a", &body);
+        master->add(a);
+        test_case* b = new test_case("b", &body);
+        b->depends_on(a);
+        master->add(b);
+        test_case* c = new test_case("c", &body);
+        master->add(c);
+        test_suite* s = new test_suite("s");
+        s->add(new test_case("d", &body));
+        s->add(new test_case("e", &body));
+        s->depends_on(c);
+        master->add(s);
+        test_case* f = new test_case("f", &body);
+        test_case* outside = new test_case("g", &body); // not in the tree
+        f->depends_on(outside);
+        master->add(f);
+        return master;
+    };
+    struct row {
+        unsigned long index, count;
+        char const* listing;
+    };
+    row const rows[] = {
+        {0, 2, "a\nb\nf\n"},
+        {1, 2, "c\ns/\n    d\n    e\n"},
+        {0, 3, "a\nb\n"},
+        {1, 3, "c\ns/\n    d\n    e\n"},
+        {2, 3, "f\n"},
+        {3, 4, ""},
+    };
+    for (row const& r : rows) {
+        test_suite* master = make();
+        test_tree_selection::keep_shard(*master, r.index, r.count);
+        EXPECT_EQ(listing(*master), r.listing) << "shard " << r.index << "/" << r.count;
+    }
+}
+
 } // namespace

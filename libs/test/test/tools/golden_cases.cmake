@@ -3,6 +3,7 @@
 # exit code, standard output and standard error with a golden file (re-recorded with
 # tools/record.sh). Each suite wraps these in a short function of its own that fixes its names.
 set(VARNO_GOLDEN_RUN_CASE ${CMAKE_CURRENT_LIST_DIR}/run_case.sh)
+set(VARNO_GOLDEN_TOOLS ${CMAKE_CURRENT_LIST_DIR})
 
 # varno_golden_program(<target> [PREFIX_MAP dir] SOURCES source...)
 # Source positions in the log name the program's files relative to `dir` (default: the
@@ -49,4 +50,22 @@ function(varno_golden_case name)
     if(arg_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
     endif()
+endfunction()
+
+# varno_discovery_case(<test name> <golden file> <program target> [RUN]): varno_discover_tests on the
+# program, the CTest file it writes compared with the golden file and read back by CTest
+# (tools/check_discovery.cmake); with RUN, CTest also runs the tests and their outcomes are part
+# of the golden file.
+function(varno_discovery_case name golden program)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "RUN" "" "")
+    set(run 0)
+    if(arg_RUN)
+        set(run 1)
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DGOLDEN=${golden}
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name} -DRUN=${run}
+                     -DADD_TESTS=${PROJECT_SOURCE_DIR}/cmake/VarnoAddTests.cmake
+                     -P ${VARNO_GOLDEN_TOOLS}/check_discovery.cmake)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
