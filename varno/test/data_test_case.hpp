@@ -99,25 +99,6 @@ std::vector<std::tuple<detail::element_of<First>, detail::element_of<Rest>...>> 
 namespace unit_test {
 namespace ut_detail {
 
-// A sample as its failures show it: tuples element by element, everything else as the log shows
-// an operand's value.
-template <typename T> void write_sample(std::ostream& output, T const& value)
-{
-    test_tools::print_log_value<T>()(output, value);
-}
-
-template <typename... T> void write_sample(std::ostream& output, std::tuple<T...> const& value)
-{
-    output << '(';
-    std::apply(
-        [&output](auto const&... element) {
-            std::size_t n = 0;
-            ((output << (n++ == 0 ? "" : ", "), write_sample(output, element)), ...);
-        },
-        value);
-    output << ')';
-}
-
 // The set of one data-driven declaration: its samples, made when the tree is built.
 template <typename Samples> class data_cases final : public generated_cases {
 public:
@@ -138,7 +119,9 @@ public:
         return std::string(m_name) + '_' + std::to_string(index);
     }
 
-    // The sample is shown with every failure of the body as "name = value".
+    // The sample is shown with every failure of the body as "name = value", the value as a
+    // check shows an operand: strings quoted and escaped, tuples in braces, a type of the program
+    // with its operator<< or print_log_value.
     void run(std::size_t index) const override
     {
         sample_in_context const shown{m_sample_name, &m_samples[index]};
@@ -156,7 +139,7 @@ private:
     {
         auto const& shown = *static_cast<sample_in_context const*>(state);
         output << shown.name << " = ";
-        write_sample(output, *shown.value);
+        test_tools::tt_detail::print_value_clean(output, *shown.value);
     }
 
     char const* m_name;

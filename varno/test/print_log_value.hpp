@@ -32,11 +32,12 @@ template <typename T> struct print_log_value {
 template <> struct VARNO_TEST_DECL print_log_value<char> {
     void operator()(std::ostream& ostr, char t) const;
 };
-// Shown like char: writing the raw byte could put control characters into the log.
+// A number (-5, 65): signed char is int8_t, a small integer rather than text.
 template <> struct VARNO_TEST_DECL print_log_value<signed char> {
     void operator()(std::ostream& ostr, signed char t) const;
 };
-// Always a hexadecimal number: unsigned char holds bytes, not text.
+// Always a hexadecimal number (0x41), for a caller that formats a byte itself; an operand of a
+// check (uint8_t above all) is shown as a decimal number instead, see print_operand.
 template <> struct VARNO_TEST_DECL print_log_value<unsigned char> {
     void operator()(std::ostream& ostr, unsigned char t) const;
 };
@@ -286,14 +287,17 @@ using operand_type =
 
 // Writes `t` as an operand of a check: a string (std::string, std::string_view, a C string, an
 // array of characters) quoted and escaped unless a specialisation of print_log_value says
-// otherwise, every other value by print_log_value. Elements and members of a value are operands
-// too, so strings inside a container are quoted as well.
+// otherwise, an unsigned char (uint8_t) as a decimal number like every other integer, every other
+// value by print_log_value. Elements and members of a value are operands too, so strings inside
+// a container are quoted as well.
 template <typename T> void print_operand(std::ostream& ostr, T const& t)
 {
     using shown_type = operand_type<T>;
     using char_type = typename string_like<shown_type>::char_type;
     if constexpr (is_c_string_type<shown_type>::value)
         print_quoted(ostr, t);
+    else if constexpr (std::is_same<shown_type, unsigned char>::value)
+        ostr << static_cast<unsigned int>(t);
     else if constexpr (uses_general_form<shown_type>::value &&
                        (std::is_same<char_type, char>::value || std::is_same<char_type, wchar_t>::value))
         print_quoted(ostr, t.data(), t.size());

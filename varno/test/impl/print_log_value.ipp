@@ -28,14 +28,6 @@ bool is_printable(unsigned char c)
     return c >= 0x20 && c < 0x7F;
 }
 
-void print_byte(std::ostream& ostr, char t)
-{
-    if (is_printable(static_cast<unsigned char>(t)))
-        ostr << '\'' << t << '\'';
-    else
-        ostr << std::hex << std::showbase << static_cast<int>(t);
-}
-
 // The shortest digits that read back as the same value; plain decimal notation for magnitudes
 // from 1e-5 up to 1e17 (0.0001, 100000, 123456789), scientific notation beyond (1e-07, 1e+20).
 template <typename FPT> void print_shortest(std::ostream& ostr, FPT t)
@@ -166,12 +158,15 @@ void write_escaped(std::ostream& ostr, char const* text, std::size_t size)
 
 void print_log_value<char>::operator()(std::ostream& ostr, char t) const
 {
-    print_byte(ostr, t);
+    if (is_printable(static_cast<unsigned char>(t)))
+        ostr << '\'' << t << '\'';
+    else
+        ostr << std::hex << std::showbase << static_cast<int>(t);
 }
 
 void print_log_value<signed char>::operator()(std::ostream& ostr, signed char t) const
 {
-    print_byte(ostr, static_cast<char>(t));
+    ostr << static_cast<int>(t);
 }
 
 void print_log_value<unsigned char>::operator()(std::ostream& ostr, unsigned char t) const

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -209,8 +210,16 @@ macro_row const macro_rows[] = {
      "@ error in \"t\": check 'a' == '\\n' failed ['a' != 0xa]\n"},
     {"hexadecimal_does_not_leak_into_the_next_value", [] { VARNO_CHECK_EQUAL('\n', 11); },
      "@ error in \"t\": check '\\n' == 11 failed [0xa != 11]\n"},
-    {"equal_unsigned_chars", [] { VARNO_CHECK_EQUAL((unsigned char)'A', (unsigned char)'B'); },
-     "@ error in \"t\": check (unsigned char)'A' == (unsigned char)'B' failed [0x41 != 0x42]\n"},
+    {"equal_unsigned_chars_are_numbers", [] { VARNO_CHECK_EQUAL((unsigned char)'A', (unsigned char)'B'); },
+     "@ error in \"t\": check (unsigned char)'A' == (unsigned char)'B' failed [65 != 66]\n"},
+    {"int8_operands_are_numbers", [] { VARNO_CHECK(std::int8_t(5) == std::int8_t(-6)); },
+     "@ error in \"t\": check std::int8_t(5) == std::int8_t(-6) failed [5 != -6]\n"},
+    {"uint8_operands_are_numbers", [] { VARNO_CHECK(std::uint8_t(5) < std::uint8_t(5)); },
+     "@ error in \"t\": check std::uint8_t(5) < std::uint8_t(5) failed [5 >= 5]\n"},
+    {"uint8_elements_are_numbers_and_leave_no_hexadecimal",
+     [] { VARNO_CHECK(std::vector<std::uint8_t>{10, 255} == std::vector<std::uint8_t>{10, 11}); },
+     "@ error in \"t\": check std::vector<std::uint8_t>{10, 255} == std::vector<std::uint8_t>{10, 11} failed "
+     "[{10, 255} != {10, 11}]\n"},
     {"equal_doubles_in_the_17th_digit", [] { VARNO_CHECK_EQUAL(0.1 + 0.2, 0.3); },
      "@ error in \"t\": check 0.1 + 0.2 == 0.3 failed [0.30000000000000004 != 0.3]\n"},
     {"equal_through_a_print_log_value_specialisation", [] { VARNO_CHECK_EQUAL(origin, corner); },

@@ -6,6 +6,7 @@
 #include <varno/test/unit_test.hpp>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,13 @@ VARNO_AUTO_TEST_CASE_TEMPLATE(value_initialised_is_zero, T, int, unsigned char, 
 VARNO_AUTO_TEST_CASE_TEMPLATE(fits_in_a_word, T, int, std::string)
 {
     VARNO_CHECK(sizeof(T) <= sizeof(void*));
+}
+
+// Samples are shown as operands are: a byte as a number, strings quoted and escaped.
+VARNO_DATA_TEST_CASE(bytes_and_texts, row,
+                     varno::data::zip(std::vector<std::uint8_t>{7, 200}, std::vector<std::string>{"a", "tab\there"}))
+{
+    VARNO_CHECK(std::get<0>(row) < 100);
 }
 
 // An empty dataset makes a suite without cases.
