@@ -41,6 +41,9 @@ VARNO_TEST_DECL void auto_register_labels(void const* tu_key, char const* case_n
                                           std::size_t line) noexcept;
 VARNO_TEST_DECL void auto_register_timeout(void const* tu_key, char const* case_name, unsigned int seconds,
                                            char const* file, std::size_t line) noexcept;
+// The test case `case_name` is disabled, for `reason` (a string that lives as long as the program).
+VARNO_TEST_DECL void auto_register_disabled(void const* tu_key, char const* case_name, char const* reason,
+                                            char const* file, std::size_t line) noexcept;
 
 // A set of test cases made from one declaration (one per sample of a dataset, one per type of a
 // list): the declaration's static object, asked for its cases when the tree is built. It becomes
@@ -227,6 +230,15 @@ namespace {
 #define VARNO_AUTO_TEST_CASE_TIMEOUT(test_name, seconds)                                                     \
     static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_timeout_, test_name)(    \
         &::varno::unit_test::ut_detail::auto_register_timeout, VARNO_AUTO_TU_KEY, #test_name, (seconds),     \
+        __FILE__, __LINE__);
+
+// A disabled test case: listed as disabled, not run but reported as skipped for its reason, unless
+// the run-test parameter names it without wildcards. Written before the case (or the data-driven
+// or typed declaration, whose every case it disables), in the same suite:
+//     VARNO_AUTO_TEST_CASE_DISABLED(uploads, "the staging server is down until March")
+#define VARNO_AUTO_TEST_CASE_DISABLED(test_name, reason)                                                     \
+    static ::varno::unit_test::ut_detail::auto_registrar VARNO_AUTO_JOIN(varno_auto_disabled_, test_name)(   \
+        &::varno::unit_test::ut_detail::auto_register_disabled, VARNO_AUTO_TU_KEY, #test_name, "" reason,    \
         __FILE__, __LINE__);
 
 // Labels, for selecting by label (--run_test=@label), the listing and CTest's LABELS: written

@@ -9,6 +9,7 @@
 #include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/shared_fixture.hpp>
+#include <varno/test/test_case_skip.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ enum class record_kind {
     generated,
     labels,
     suite_labels,
-    suite_fixture
+    suite_fixture,
+    disabled
 };
 
 // One declaration. Names and file names are the program's string literals, which live as long
@@ -54,6 +56,7 @@ struct auto_record {
     generated_cases* cases = nullptr;
     char const* const* labels = nullptr; // `number` of them
     shared_fixture_type const* fixture = nullptr;
+    char const* reason = nullptr; // why a case is disabled
 };
 
 struct auto_translation_unit {
@@ -113,6 +116,11 @@ struct auto_node {
     std::vector<char const*> labels;
     // A suite's fixtures, shared by every test case beneath it, in declaration order.
     std::vector<shared_fixture_type const*> fixtures;
+    // A disabled test case: why, and where the decorator stands; it runs only when named.
+    char const* disabled_reason = nullptr;
+    char const* disabled_file = nullptr;
+    std::size_t disabled_line = 0;
+    bool named = false;
 
     auto_node* find(char const* member_name) const
     {
@@ -149,9 +157,10 @@ std::string member_path(open_scope const& scope, char const* name)
 
 char const* decorator_macro(record_kind kind)
 {
-    return kind == record_kind::timeout  ? "VARNO_AUTO_TEST_CASE_TIMEOUT"
-           : kind == record_kind::labels ? "VARNO_AUTO_TEST_CASE_LABELS"
-                                         : "VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES";
+    return kind == record_kind::timeout    ? "VARNO_AUTO_TEST_CASE_TIMEOUT"
+           : kind == record_kind::labels   ? "VARNO_AUTO_TEST_CASE_LABELS"
+           : kind == record_kind::disabled ? "VARNO_AUTO_TEST_CASE_DISABLED"
+                                           : "VARNO_AUTO_TEST_CASE_EXPECTED_FAILURES";
 }
 
 // A label must survive the selection syntax, the listing and CTest's list of labels unchanged.
@@ -207,6 +216,11 @@ void apply_decorator(auto_record const& d, auto_node& unit)
     case record_kind::labels:
         add_labels(unit, d);
         break;
+    case record_kind::disabled:
+        unit.disabled_reason = d.reason;
+        unit.disabled_file = d.file;
+        unit.disabled_line = d.line;
+        break;
     default:
         unit.expected_failures = d.number;
         break;
@@ -239,8 +253,8 @@ void reject_name_in_use(open_scope const& scope, auto_node const& existing, auto
 
 std::unique_ptr<auto_node> new_node(bool is_suite, auto_record const& record)
 {
-    return std::unique_ptr<auto_node>(
-        new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line, {}, {}, nullptr, 0, {}, {}, {}});
+    return std::unique_ptr<auto_node>(new auto_node{is_suite, record.name, record.func, 0, 0, record.file, record.line,
+                                                    {}, {}, nullptr, 0, {}, {}, {}, nullptr, nullptr, 0, false});
 }
 
 // The members of a generated set's suite: one test case per element, named by the set. Two
@@ -307,6 +321,7 @@ void replay(auto_translation_unit const& unit, auto_node& master)
         case record_kind::expected_failures:
         case record_kind::timeout:
         case record_kind::labels:
+        case record_kind::disabled:
             scope.decorators.push_back(&record);
             break;
         case record_kind::suite_fixture:
@@ -373,6 +388,7 @@ counter_t select_members(auto_node& suite, run_test_filter const& filter, std::v
             }
         } else if (verdict == run_test_filter::selected || verdict == run_test_filter::named) {
             keep = true;
+            member->named = verdict == run_test_filter::named;
             ++count;
         }
         path.pop_back();
@@ -386,12 +402,28 @@ counter_t select_members(auto_node& suite, run_test_filter const& filter, std::v
     return count;
 }
 
+// A disabled case that is not named runs as a skip for its reason.
+bool runs_disabled(auto_node const& test_case)
+{
+    return test_case.disabled_reason != nullptr && !test_case.named;
+}
+
 void print_members(std::ostream& os, auto_node const& suite, std::size_t depth)
 {
     for (std::unique_ptr<auto_node> const& member : suite.members) {
         os << std::string(depth * 4, ' ') << member->name << (member->is_suite ? "/" : "");
         for (char const* label : member->labels)
             os << " @" << label;
+        if (runs_disabled(*member)) {
+            // One line per unit: a reason's line ends would start lines of their own.
+            os << " (disabled";
+            if (*member->disabled_reason != '\0') {
+                os << ": ";
+                for (char const* c = member->disabled_reason; *c != '\0'; ++c)
+                    os << (*c == '\n' || *c == '\r' ? ' ' : *c);
+            }
+            os << ')';
+        }
         os << '\n';
         if (member->is_suite)
             print_members(os, *member, depth + 1);
@@ -405,8 +437,28 @@ struct generated_body {
     void operator()() const { cases->run(index); }
 };
 
+// The body of a disabled case: it ends at once as skipped, for its reason.
+struct disabled_body {
+    char const* reason;
+    char const* file;
+    std::size_t line;
+    void operator()() const
+    {
+        char const* const why = reason;
+        skip_test_case_with(
+            [why](std::ostream& out) {
+                out << "disabled";
+                if (*why != '\0')
+                    out << ": " << why;
+            },
+            file, line);
+    }
+};
+
 callback0<> body_of(auto_node const& test_case)
 {
+    if (runs_disabled(test_case))
+        return callback0<>(disabled_body{test_case.disabled_reason, test_case.disabled_file, test_case.disabled_line});
     if (test_case.generator != nullptr)
         return callback0<>(generated_body{test_case.generator, test_case.index});
     return callback0<>(test_case.func);
@@ -489,6 +541,14 @@ void auto_register_suite_fixture(void const* tu_key, shared_fixture_type const* 
                                    nullptr, nullptr, fixture});
 }
 
+void auto_register_disabled(void const* tu_key, char const* case_name, char const* reason, char const* file,
+                            std::size_t line) noexcept
+{
+    auto_record record{record_kind::disabled, case_name, nullptr, 0, file, line};
+    record.reason = reason;
+    add_record(tu_key, record);
+}
+
 void auto_register_generated_cases(void const* tu_key, char const* name, generated_cases* cases,
                                    char const* file, std::size_t line) noexcept
 {
@@ -501,7 +561,7 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
     if (registry.out_of_memory)
         throw std::logic_error("out of memory while recording the auto-registered test units");
 
-    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}, {}, {}};
+    auto_node master{true, "", nullptr, 0, 0, "", 0, {}, {}, nullptr, 0, {}, {}, {}, nullptr, nullptr, 0, false};
     for (auto_translation_unit const& unit : registry.translation_units)
         replay(unit, master);
 
