@@ -3,7 +3,7 @@
 #ifndef VARNO_TEST_IMPL_CASE_PROTOCOL_IPP
 #define VARNO_TEST_IMPL_CASE_PROTOCOL_IPP
 
-#include <varno/test/detail/case_protocol.hpp>
+#include <varno/test/isolation/case_protocol.hpp>
 #include <varno/test/execution_monitor.hpp>
 
 #include <cerrno>

@@ -10,7 +10,8 @@
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/shared_fixture_runs.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
-#include <varno/test/detail/isolated_runner.hpp>
+#include <varno/test/isolation/isolated_runner.hpp>
+#include <varno/test/isolation/worker.hpp>
 #include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/output/coloured_log_formatter.hpp>
@@ -624,7 +625,7 @@ void init(int argc, char* argv[])
         std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
     }
     // A worker executed anew by an isolated run writes none of the run's files.
-    if (!ut_detail::isolated_runner::take_worker_channel())
+    if (!ut_detail::isolated_run::take_worker_channel())
         open_output_files();
 
     unit_test_log.set_threshold_level(runtime_config::log_level());
@@ -749,10 +750,10 @@ void run(test_unit_id id, bool continue_test)
     // A child that a body forks while another thread reports must still be able to report.
     ut_detail::report_lock::reset_in_forked_children();
 
-    if (!was_in_progress && ut_detail::isolated_runner::in_worker()) {
+    if (!was_in_progress && ut_detail::isolated_run::in_worker()) {
         // The program executed anew as a worker of an isolated run: it runs what it is sent.
         varno::detail::run_signal_scope const signal_scope;
-        ut_detail::isolated_runner::serve(&framework_impl::run_case_body);
+        ut_detail::isolated_run::serve_as_worker(&framework_impl::run_case_body);
     }
 
     // The seed is known before the observers hear of the start, so that the reports of the run

@@ -1,13 +1,11 @@
-// The isolated run: test cases' bodies in worker processes made by fork from the run's process,
-// their events (case_protocol.hpp) handed back through memory the two share and replayed in tree
-// order.
+// The isolated run's scheduling: which slot's worker runs which case, when workers are made and
+// ended, and the walk that waits for each case and replays it in tree order. The worker itself is
+// worker.hpp, what it shares with the run's process worker_board.hpp, its captured output
+// capture_files.hpp, its messages case_protocol.hpp, their replay case_replay.hpp, and what a case
+// whose worker died reports case_causes.hpp.
 //
 // Each of the `jobs` slots holds at most one worker at a time and owns what its workers need, made
-// when it first gets one: two unlinked temporary files that take their standard output and error
-// (a case's part of them is known from the files' sizes at its end), and a board in a shared
-// mapping on which the worker shows the case it is running, since when, and how many of that
-// case's assertions passed (so that passes survive a worker that dies before it could send them),
-// next to the ring that carries its messages.
+// when it first gets one: its capture files and its board.
 //
 // A worker runs the cases it is sent, one after another, until its command socket closes. After a
 // case that ended by a caught fatal signal, a time-out or a critical error, whose body was left by
@@ -29,44 +27,37 @@
 #ifndef VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 #define VARNO_TEST_IMPL_ISOLATED_RUNNER_IPP
 
-#include <varno/test/detail/isolated_runner.hpp>
-#include <varno/test/detail/entry_listener_formatter.hpp>
-#include <varno/test/detail/case_protocol.hpp>
+#include <varno/test/isolation/isolated_runner.hpp>
+#include <varno/test/isolation/capture_files.hpp>
+#include <varno/test/isolation/case_causes.hpp>
+#include <varno/test/isolation/case_protocol.hpp>
+#include <varno/test/isolation/case_record.hpp>
+#include <varno/test/isolation/case_replay.hpp>
+#include <varno/test/isolation/worker.hpp>
+#include <varno/test/isolation/worker_board.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
-#include <varno/test/results_collector.hpp>
-#include <varno/test/section.hpp>
-#include <varno/test/test_case_skip.hpp>
-#include <varno/test/test_observer.hpp>
-#include <varno/test/unit_test_monitor.hpp>
-#include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdio_ext.h>
-#include <pthread.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -77,142 +68,7 @@ namespace varno {
 namespace unit_test {
 namespace ut_detail {
 
-using isolated_clock = std::chrono::steady_clock;
-
-// The runner's records; named, since the runner's own state holds them.
 namespace isolated_run {
-
-struct planned_case {
-    test_case const* tc;
-    bool may_start_early;
-};
-
-// A count of passes as a worker shows it: with its complement, so that a body that writes over
-// the board where it should not is found out instead of believed.
-struct shown_count {
-    counter_t value;
-    counter_t complement;
-
-    void show(counter_t v)
-    {
-        value = v;
-        complement = ~v;
-    }
-    bool intact() const { return complement == static_cast<counter_t>(~value); }
-};
-
-// How a case a worker ended left its captures, and how many of its assertions passed.
-struct case_end_mark {
-    std::uint64_t stdout_size;
-    std::uint64_t stderr_size;
-    shown_count passes;
-};
-
-// How many of a worker's last cases its board remembers.
-std::size_t const BOARD_MEMORY = 64;
-
-// The bytes of a worker's messages on their way to the run's process, in memory both share: the
-// worker appends, the run's process takes, neither makes a system call while the other keeps up.
-// When the run's process has nothing to take it says so in `reader_waits` and sleeps on the
-// doorbell, a pipe whose write end only the worker holds: the worker writes a byte to it after
-// appending, and the pipe's end tells that the worker has ended.
-std::size_t const RING_SIZE = std::size_t(1) << 20;
-
-struct message_ring {
-    std::uint64_t written;      // bytes the worker has appended since it began
-    std::uint64_t taken;        // bytes the run's process has taken
-    std::uint32_t reader_waits; // the run's process sleeps until the doorbell rings
-    char bytes[RING_SIZE];
-};
-
-// A start error of a worker executed anew start error: the program registered another test tree than the run's.
-std::int32_t const TREE_DIFFERS = -1;
-
-// What a worker shows the run's process, in memory both share.
-struct worker_board {
-    shown_count passes;      // assertions of the running case that passed
-    // Why a worker executed anew ran no case: the error of its exec, or TREE_DIFFERS; with its
-    // complement, as the count of passes.
-    std::int32_t start_error;
-    std::int32_t start_error_complement;
-
-    void show_start_error(std::int32_t error)
-    {
-        start_error_complement = ~error;
-        __atomic_store_n(&start_error, error, __ATOMIC_RELEASE);
-    }
-    // 0 when there is none, or the board was written over.
-    std::int32_t shown_start_error() const
-    {
-        std::int32_t const error = __atomic_load_n(&start_error, __ATOMIC_ACQUIRE);
-        return start_error_complement == ~error && (error == TREE_DIFFERS || (error > 0 && error < 4096)) ? error : 0;
-    }
-    test_unit_id running;    // the case being run; INV_TEST_UNIT_ID between cases
-    std::int64_t started_ns; // when it began, on the steady clock
-    // The cases the worker has ended, and the marks of the last of them (case k at k modulo the
-    // memory): where a case's part of the captures ends when its worker ran on past garbage.
-    std::uint64_t ended;
-    case_end_mark recent[BOARD_MEMORY];
-    message_ring ring;
-};
-
-// The size of a slot's shared mapping (the system rounds it up to whole pages).
-std::size_t const BOARD_BYTES = sizeof(worker_board);
-
-// The environment variable that makes the program a worker of the run that executed it:
-// "doorbell,commands,board,stdout,stderr,one case (0 or 1),tree fingerprint (hex)".
-char const WORKER_CHANNEL_VARIABLE[] = "VARNO_TEST_WORKER_CHANNEL";
-
-// A case's messages: most cases' fit in the record itself, so that a passing case costs the run's
-// process no allocation.
-class case_bytes {
-public:
-    void assign(char const* data, std::size_t size)
-    {
-        m_size = size;
-        if (size <= sizeof m_inline) {
-            std::memcpy(m_inline, data, size);
-            std::string().swap(m_large);
-        } else {
-            m_large.assign(data, size);
-        }
-    }
-    void release()
-    {
-        std::string().swap(m_large);
-        m_size = 0;
-    }
-    char const* data() const { return m_size <= sizeof m_inline ? m_inline : m_large.data(); }
-    std::size_t size() const { return m_size; }
-
-private:
-    char m_inline[72];
-    std::size_t m_size = 0;
-    std::string m_large;
-};
-
-// One case handed to a worker, from then until the walk replays it.
-struct case_record {
-    test_case const* tc = nullptr;
-    bool sent = false;
-    bool done = false;
-    // The case's messages; `complete` when they end with its case_end.
-    case_bytes stream;
-    bool complete = false;
-    // Its part of the slot's captured standard output and error.
-    std::size_t slot = 0;
-    std::uint64_t out_begin = 0, out_end = 0, err_begin = 0, err_end = 0;
-    // When the worker ended before the case did: the passes it had shown, and why it ended.
-    counter_t passes_shown = 0;
-    int wait_status = 0;
-    bool timed_out = false;
-    bool runaway = false;
-    bool malformed = false;
-    int start_errno = 0;
-    bool tree_differs = false;
-    int interrupted_by = 0;
-    unsigned long elapsed = 0;
-};
 
 struct slot {
     pid_t pid = -1;  // the worker, or -1 while the slot has none
@@ -247,7 +103,7 @@ using namespace isolated_run;
 
 namespace {
 
-using clock_type = isolated_clock;
+using clock_type = std::chrono::steady_clock;
 
 // A case may run this long past its own time limit (which its monitor enforces itself) before
 // the run's process ends its worker: the monitor's report is preferred while it can still come.
@@ -267,512 +123,8 @@ std::size_t const MAX_CHUNK = 128;
 // About how much work one command hands out, once the cases' times are known: the most by which
 // one worker can finish after the others.
 std::uint64_t const CHUNK_WORK_US = 2000;
-// A worker's wait status when its end could not be learnt: neither an exit nor a signal.
-int const UNKNOWN_STATUS = -1;
 // More than this from one case is taken as runaway output.
 std::size_t const MAX_CASE_STREAM = std::size_t(1) << 30;
-
-char const* signal_name(int sig)
-{
-    switch (sig) {
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGINT:
-        return "SIGINT";
-    case SIGQUIT:
-        return "SIGQUIT";
-    case SIGILL:
-        return "SIGILL";
-    case SIGTRAP:
-        return "SIGTRAP";
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGKILL:
-        return "SIGKILL";
-    case SIGUSR1:
-        return "SIGUSR1";
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGUSR2:
-        return "SIGUSR2";
-    case SIGPIPE:
-        return "SIGPIPE";
-    case SIGALRM:
-        return "SIGALRM";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGXCPU:
-        return "SIGXCPU";
-    case SIGXFSZ:
-        return "SIGXFSZ";
-    case SIGSYS:
-        return "SIGSYS";
-    default:
-        return nullptr;
-    }
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-// A descriptor above the standard streams' (a program may have closed one of them), or -1.
-int above_standard_streams(int fd)
-{
-    if (fd < 0 || fd > STDERR_FILENO)
-        return fd;
-    int const moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close(fd);
-    return moved;
-}
-
-// An unlinked temporary file, for one slot's captured standard output or error: in TMPDIR (or
-// /tmp), unnamed where the file system allows it; in memory when that directory takes no file
-// (read-only, missing). -1 with errno set when neither can be made.
-int capture_file()
-{
-    char const* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || dir[0] != '/')
-        dir = "/tmp";
-    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EMFILE && errno != ENFILE) {
-        std::string path(dir);
-        path += "/varno-test-capture-XXXXXX";
-        fd = ::mkostemp(&path[0], O_APPEND | O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(path.c_str());
-    }
-#if defined(__linux__)
-    if (fd < 0 && errno != EMFILE && errno != ENFILE) {
-        fd = ::memfd_create("varno-test-capture", MFD_CLOEXEC);
-        if (fd >= 0)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
-    }
-#endif
-    return above_standard_streams(fd);
-}
-
-// After a case in a worker: true when its standard output or error refused a write (a full or
-// size-limited file system under the captures). What the streams still hold is dropped, so that
-// it reaches no later case's part of the captures, and the streams are made good for the next case,
-// whose output the failure was not.
-bool capture_failed()
-{
-    bool const failed = std::ferror(stdout) != 0 || std::ferror(stderr) != 0;
-    if (failed) {
-        for (std::FILE* f : {stdout, stderr}) {
-            ::__fpurge(f);
-            std::clearerr(f);
-        }
-        for (std::ostream* s : {&std::cout, &std::cerr, &std::clog})
-            s->clear();
-    }
-    return failed;
-}
-
-std::uint64_t file_size(int fd)
-{
-    struct stat st;
-    return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-// Writes bytes [begin, end) of a capture to `to`.
-void pass_on_capture(int fd, std::uint64_t begin, std::uint64_t end, std::ostream& to)
-{
-    char buf[65536];
-    while (fd >= 0 && begin < end) {
-        std::uint64_t const want = end - begin < sizeof buf ? end - begin : sizeof buf;
-        ssize_t const n = ::pread(fd, buf, static_cast<std::size_t>(want), static_cast<off_t>(begin));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        to.write(buf, n);
-        begin += static_cast<std::uint64_t>(n);
-    }
-    to.flush();
-}
-
-std::int64_t steady_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch()).count();
-}
-
-// Appends a worker's bytes to its ring, waiting while the ring is full, and rings the doorbell if
-// the run's process sleeps.
-struct ring_writer {
-    message_ring* ring;
-    int doorbell;
-
-    static bool put(void* context, char const* data, std::size_t size)
-    {
-        ring_writer const& w = *static_cast<ring_writer*>(context);
-        message_ring& r = *w.ring;
-        std::uint64_t written = r.written;
-        while (size > 0) {
-            std::uint64_t const room = RING_SIZE - (written - __atomic_load_n(&r.taken, __ATOMIC_ACQUIRE));
-            if (room == 0) {
-                // The run's process is far behind: it is woken, and given time to take.
-                w.ring_doorbell();
-                struct timespec const pause = {0, 50000};
-                ::nanosleep(&pause, nullptr);
-                continue;
-            }
-            std::size_t const n = static_cast<std::size_t>(room < size ? room : size);
-            std::size_t const at = static_cast<std::size_t>(written % RING_SIZE);
-            std::size_t const first = n < RING_SIZE - at ? n : RING_SIZE - at;
-            std::memcpy(r.bytes + at, data, first);
-            std::memcpy(r.bytes, data + first, n - first);
-            written += n;
-            data += n;
-            size -= n;
-            __atomic_store_n(&r.written, written, __ATOMIC_SEQ_CST);
-        }
-        if (__atomic_load_n(&r.reader_waits, __ATOMIC_SEQ_CST) != 0)
-            w.ring_doorbell();
-        return true;
-    }
-
-    void ring_doorbell() const
-    {
-        char const byte = 1;
-        // A full doorbell rings already; the byte is not needed.
-        while (::write(doorbell, &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
-};
-
-// Whether the process runs more than one thread now: then a child made by fork alone could
-// inherit a lock that a thread of the program held (a logger's, the allocator's), and deadlock.
-bool has_other_threads()
-{
-    std::size_t threads = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (dirent const* e = ::readdir(tasks))
-            if (e->d_name[0] != '.')
-                ++threads;
-        ::closedir(tasks);
-    }
-    return threads > 1;
-}
-
-// The program's arguments as it was started, for a worker executed anew (what framework::init
-// was given may have been shortened by the parameters it took).
-std::vector<std::string> program_arguments()
-{
-    std::vector<std::string> args;
-    int const fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return args;
-    std::string all;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            all.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    for (std::size_t begin = 0; begin < all.size();) {
-        std::size_t end = all.find('\0', begin);
-        if (end == std::string::npos)
-            end = all.size();
-        args.push_back(all.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return args;
-}
-
-// What identifies the registered test tree: every unit's identifier, kind and name, in the order
-// of the suites' members. A worker executed anew runs cases by identifier, so its tree must be
-// the run's.
-std::uint64_t tree_fingerprint()
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    auto const mix = [&hash](void const* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            hash ^= static_cast<unsigned char const*>(data)[i];
-            hash *= 1099511628211ull;
-        }
-    };
-    test_suite const* master = master_suite_or_null();
-    if (master == nullptr)
-        return hash;
-    std::vector<test_unit_id> pending{master->p_id};
-    while (!pending.empty()) {
-        test_unit_id const id = pending.back();
-        pending.pop_back();
-        test_unit const& tu = framework::get(id, tut_any);
-        mix(&id, sizeof id);
-        std::string const& name = tu.p_name.get();
-        mix(name.data(), name.size() + 1);
-        if (tu.p_type == tut_suite) {
-            std::vector<test_unit_id> const& members = static_cast<test_suite const&>(tu).members();
-            pending.insert(pending.end(), members.rbegin(), members.rend());
-        }
-    }
-    return hash;
-}
-
-// ---- In a worker: observers and formatter that record instead of acting.
-
-// The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
-// the board (which the body could write over). A pass is only counted; the count since the last
-// message goes out before any other message, so that the order of events holds.
-class case_channel {
-public:
-    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
-
-    void begin_case()
-    {
-        m_passes = 0;
-        m_sent_passes = 0;
-        m_shown->show(0);
-    }
-    case_protocol::writer& out()
-    {
-        if (m_passes != m_sent_passes) {
-            m_writer.assertion_passed(m_passes - m_sent_passes);
-            m_sent_passes = m_passes;
-        }
-        return m_writer;
-    }
-    void pass() { m_shown->show(++m_passes); }
-    counter_t passes() const { return m_passes; }
-
-    // In a process the body forked: what it does belongs to no case of the run (as in a serial
-    // run, where a child's checks count in the child alone), so nothing more goes to the board or
-    // the ring.
-    void detach()
-    {
-        m_writer = case_protocol::writer(&drop, nullptr);
-        m_shown = &m_unshown;
-    }
-
-private:
-    static bool drop(void*, char const*, std::size_t) { return true; }
-
-    case_protocol::writer m_writer;
-    shown_count* m_shown;
-    shown_count m_unshown{};
-    counter_t m_passes = 0;
-    counter_t m_sent_passes = 0;
-};
-
-// The only observer besides the log in a worker: the notifications a body makes.
-class recording_observer : public test_observer {
-public:
-    explicit recording_observer(case_channel& channel) : m_channel(channel) {}
-
-    void test_start(counter_t) override {}
-    void test_finish() override {}
-    void test_aborted() override {}
-    void test_unit_start(test_unit const&) override {}
-    void test_unit_finish(test_unit const&, unsigned long) override {}
-    void test_unit_skipped(test_unit const&) override {}
-    void test_unit_aborted(test_unit const&) override { m_channel.out().unit_aborted(); }
-    void assertion_result(bool passed) override
-    {
-        if (passed)
-            m_channel.pass();
-        else
-            m_channel.out().assertion_failed();
-    }
-    void exception_caught(execution_exception const& ex) override
-    {
-        // The sections the error is reported in, for every observer and formatter that asks.
-        m_channel.out().current_sections();
-        m_channel.out().exception_caught(static_cast<std::uint32_t>(ex.code()), ex.what());
-    }
-
-private:
-    case_channel& m_channel;
-};
-
-// One of the log's formatters in a worker: the entries and caught errors the log writes
-// to that sink.
-class recording_formatter : public ut_detail::entry_listener_formatter {
-public:
-    recording_formatter(case_channel& channel, unsigned sink) : m_channel(channel), m_sink(sink) {}
-
-    void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
-                       const_string explanation) override
-    {
-        m_channel.out().log_exception(m_sink, checkpoint, explanation);
-    }
-    void log_entry_start(std::ostream&, log_entry_data const& data, log_entry_types type) override
-    {
-        m_channel.out().entry_start(m_sink, data, type);
-    }
-    void log_entry_value(std::ostream&, const_string value) override
-    {
-        m_channel.out().entry_value(m_sink, value);
-    }
-    void log_entry_context(std::ostream&, log_context_data const& context) override
-    {
-        m_channel.out().entry_context(m_sink, context);
-    }
-    void log_entry_finish(std::ostream&) override { m_channel.out().entry_finish(m_sink); }
-    void section_start(std::ostream&, section_info const& section) override
-    {
-        m_channel.out().section_event(m_sink, section, true);
-    }
-    void section_finish(std::ostream&, section_info const& section) override
-    {
-        m_channel.out().section_event(m_sink, section, false);
-    }
-
-private:
-    case_channel& m_channel;
-    unsigned m_sink;
-};
-
-// The channel of this process, for the log's checkpoint recorder (a plain function).
-case_channel* s_channel = nullptr;
-
-void detach_forked_child()
-{
-    if (s_channel != nullptr)
-        s_channel->detach();
-}
-
-void record_checkpoint(log_checkpoint_data const& checkpoint)
-{
-    if (s_channel != nullptr)
-        s_channel->out().checkpoint(checkpoint);
-}
-
-// A signal the run's process handles itself (an interruption) is left to its default in a case's
-// process, which the run's process then reports; one that is ignored stays ignored.
-void default_action_if_handled(int sig)
-{
-    struct sigaction old;
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
-        std::signal(sig, SIG_DFL);
-}
-
-
-// What a new worker is given.
-struct worker_start {
-    int fd;     // the doorbell's write end
-    int cmd_fd; // and the commands come from here
-    int out_fd;
-    int err_fd;
-    worker_board* board;
-    isolated_runner::body_runner run_body;
-    std::vector<test_unit_id> const* first; // the cases it runs before it reads any command
-    bool one_case;                          // --isolate=fresh: it exits after its case
-};
-
-// After such an end the body was left by a jump, or the error was critical: the process is not
-// trusted with another case.
-bool wears_out(int level)
-{
-    auto const l = static_cast<unit_test_monitor_t::error_level>(level);
-    return l == unit_test_monitor_t::os_exception || l == unit_test_monitor_t::os_timeout ||
-           unit_test_monitor_t::is_critical_error(l);
-}
-
-// A worker: runs the cases it is given, as the serial run loop runs them, and records what they do.
-[[noreturn]] void worker_process(worker_start const& w)
-{
-#if defined(__linux__)
-    // Ends with the run's process, however that ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    default_action_if_handled(SIGINT);
-    default_action_if_handled(SIGTERM);
-    leave_run_to_parent();
-    if (w.out_fd >= 0 && ::dup2(w.out_fd, STDOUT_FILENO) >= 0)
-        ::close(w.out_fd);
-    if (w.err_fd >= 0 && ::dup2(w.err_fd, STDERR_FILENO) >= 0)
-        ::close(w.err_fd);
-
-    ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_NONBLOCK);
-    ring_writer ring{&w.board->ring, w.fd};
-    case_channel channel(&ring, &w.board->passes);
-    static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
-    (void)forks_watched;
-    recording_observer observer(channel);
-    // The collector counts here too, for what reads a case's counts while it runs (whether a
-    // section path failed); the run's process counts from the replayed events.
-    framework::reset_observers();
-    framework::register_observer(results_collector);
-    framework::register_observer(observer);
-    framework::register_observer(unit_test_log);
-    // The log's own recorder is the log's to delete; the listeners' live as long as this process.
-    std::vector<recording_formatter> listener_recorders;
-    std::size_t const sinks = log_replay::sink_count();
-    listener_recorders.reserve(sinks);
-    std::vector<unit_test_log_formatter*> recorders{new recording_formatter(channel, 0)};
-    for (unsigned sink = 1; sink < sinks; ++sink) {
-        listener_recorders.emplace_back(channel, sink);
-        recorders.push_back(&listener_recorders.back());
-    }
-    log_replay::record_instead(recorders);
-    s_channel = &channel;
-    log_replay::s_checkpoint_recorder = &record_checkpoint;
-
-    // Runs one case; true when the worker must retire after it.
-    auto const run_one = [&](test_unit_id id) {
-        test_case const& tc = framework::get<test_case>(id);
-        channel.begin_case();
-        __atomic_store_n(&w.board->started_ns, steady_ns(), __ATOMIC_RELAXED);
-        __atomic_store_n(&w.board->running, id, __ATOMIC_RELEASE);
-        results_collector.test_unit_start(tc);
-
-        auto const start = clock_type::now();
-        int const level = w.run_body(tc);
-        auto const elapsed = static_cast<unsigned long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - start).count());
-
-        std::cout.flush();
-        std::cerr.flush();
-        std::clog.flush();
-        std::fflush(nullptr);
-        if (capture_failed())
-            channel.out().capture_failed();
-        // As the serial run loop does: a skip asked for counts unless the case ended critically.
-        skip_request skip;
-        if (take_skip_request(skip) &&
-            !unit_test_monitor_t::is_critical_error(static_cast<unit_test_monitor_t::error_level>(level)))
-            channel.out().case_skipped(skip.reason, skip.file, skip.line);
-        test_results const& own = results_collector.results(tc.p_id);
-        if (own.p_section_paths_passed.get() != 0 || own.p_section_paths_failed.get() != 0)
-            channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
-        // The log forgets the case's checkpoint, so that the next case's errors never show it.
-        unit_test_log.test_unit_finish(tc, elapsed);
-        std::uint64_t const out_size = file_size(STDOUT_FILENO), err_size = file_size(STDERR_FILENO);
-        std::uint64_t const ended = w.board->ended;
-        w.board->recent[ended % BOARD_MEMORY].stdout_size = out_size;
-        w.board->recent[ended % BOARD_MEMORY].stderr_size = err_size;
-        w.board->recent[ended % BOARD_MEMORY].passes.show(channel.passes());
-        __atomic_store_n(&w.board->ended, ended + 1, __ATOMIC_RELEASE);
-        channel.out().case_end(level, elapsed, out_size, err_size);
-        __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
-        return w.one_case || wears_out(level);
-    };
-
-    for (test_unit_id id : *w.first)
-        if (run_one(id))
-            ::_exit(0);
-    // A worker that was executed anew gets even its first case as a command.
-    if (w.one_case && !w.first->empty())
-        ::_exit(0);
-    std::vector<test_unit_id> ids;
-    while (case_protocol::read_command(w.cmd_fd, ids))
-        for (test_unit_id id : ids)
-            if (run_one(id))
-                ::_exit(0);
-    ::_exit(0);
-}
-
-// ---- In the run's process.
 
 // Lists the cases in the order the walk will visit them. A case may start early when neither it
 // nor any suite around it depends on other units: then the walk is sure to reach it and run it.
@@ -802,87 +154,6 @@ private:
     std::vector<planned_case>& m_plan;
     std::vector<bool> m_dependent;
     unsigned m_suites_with_dependencies = 0;
-};
-
-// Replays one case's decoded messages to the target and the log.
-class replayer : public case_protocol::receiver {
-public:
-    explicit replayer(case_event_target& target) : m_target(target) {}
-
-    void assertion_passed(counter_t count) override
-    {
-        m_passes += count;
-        m_target.assertion_result(true, count);
-    }
-    void assertion_failed() override { m_target.assertion_result(false, 1); }
-    void exception_caught(std::uint32_t code, const_string what) override
-    {
-        m_target.exception_caught(
-            execution_exception(static_cast<execution_exception::error_code>(code), what), true);
-    }
-    void unit_aborted() override { m_target.test_unit_aborted(); }
-    void entry_start(unsigned sink, log_entry_data const& data,
-                     unit_test_log_formatter::log_entry_types type) override
-    {
-        log_replay::entry_start(sink, data, type);
-    }
-    void entry_value(unsigned sink, const_string value) override { log_replay::entry_value(sink, value); }
-    void entry_context(unsigned sink, log_context_data const& context) override
-    {
-        log_replay::entry_context(sink, context);
-    }
-    void entry_finish(unsigned sink) override { log_replay::entry_finish(sink); }
-    void log_exception(unsigned sink, log_checkpoint_data const& checkpoint,
-                       const_string explanation) override
-    {
-        log_replay::log_exception(sink, checkpoint, explanation);
-    }
-    void section_event(unsigned sink, section_info const& section, bool start) override
-    {
-        log_replay::section_event(sink, section, start);
-    }
-    void case_skipped(const_string reason, const_string file, std::size_t line) override
-    {
-        m_target.test_case_skipped(reason, file, line);
-    }
-    void current_sections(std::vector<section_info> const& sections) override
-    {
-        // Kept, texts and all, until the case's replay ends: a caught error after it asks.
-        m_section_texts.clear();
-        m_section_texts.reserve(sections.size());
-        m_sections.clear();
-        for (section_info const& s : sections) {
-            m_section_texts.push_back({std::string(s.name.begin(), s.name.size()),
-                                       std::string(s.path.begin(), s.path.size()),
-                                       std::string(s.file.begin(), s.file.size())});
-            auto const& t = m_section_texts.back();
-            m_sections.push_back(section_info{t[0], t[1], t[2], s.line, s.generated});
-        }
-        g_replayed_sections = &m_sections;
-    }
-    void section_paths(counter_t passed, counter_t failed) override
-    {
-        m_target.section_paths(passed, failed);
-    }
-    void checkpoint(log_checkpoint_data const& cp) override { log_replay::set_checkpoint(cp); }
-    void capture_failed() override { m_capture_failed = true; }
-    void case_end(int, unsigned long elapsed) override
-    {
-        m_ended = true;
-        m_elapsed = elapsed;
-    }
-
-    ~replayer() { g_replayed_sections = nullptr; }
-
-    counter_t m_passes = 0;
-    bool m_ended = false;
-    bool m_capture_failed = false;
-    std::vector<std::array<std::string, 3>> m_section_texts;
-    std::vector<section_info> m_sections;
-    unsigned long m_elapsed = 0;
-
-private:
-    case_event_target& m_target;
 };
 
 } // namespace
@@ -918,29 +189,10 @@ struct isolated_runner::impl {
     // keeps only its own. 0, or the error that keeps the slot from starting workers.
     int equip(slot& s) const
     {
-        if (s.board == nullptr) {
-            // A worker executed anew maps the board from a descriptor; one made by fork alone
-            // inherits the mapping.
-            int fd = -1;
-            if (m_execute_workers) {
-                fd = above_standard_streams(::memfd_create("varno-test-board", MFD_CLOEXEC));
-                if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(BOARD_BYTES)) != 0) {
-                    int const error = errno;
-                    close_fd(fd);
-                    return error;
-                }
-            }
-            void* shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE,
-                                  fd >= 0 ? MAP_SHARED : MAP_SHARED | MAP_ANONYMOUS, fd, 0);
-            if (shared == MAP_FAILED) {
-                int const error = errno;
-                close_fd(fd);
-                return error;
-            }
-            s.board_fd = fd;
-            s.board = static_cast<worker_board*>(shared);
-            s.board->running = INV_TEST_UNIT_ID;
-        }
+        // A worker executed anew maps the board from a descriptor; one made by fork alone
+        // inherits the mapping.
+        if (s.board == nullptr && (s.board = make_board(m_execute_workers, s.board_fd)) == nullptr)
+            return errno;
         for (int* fd : {&s.out_fd, &s.err_fd})
             if (*fd < 0 && (*fd = capture_file()) < 0)
                 return errno;
@@ -950,12 +202,10 @@ struct isolated_runner::impl {
     // Gives back what an unused slot was equipped with.
     static void unequip(slot& s)
     {
-        close_fd(s.out_fd);
-        close_fd(s.err_fd);
-        close_fd(s.board_fd);
-        if (s.board != nullptr)
-            ::munmap(s.board, BOARD_BYTES);
-        s.board = nullptr;
+        close_descriptor(s.out_fd);
+        close_descriptor(s.err_fd);
+        close_descriptor(s.board_fd);
+        unmap_board(s.board);
     }
 
     ~impl()
@@ -1058,8 +308,8 @@ struct isolated_runner::impl {
                 any.fd = any.cmd_fd = any.out_fd = any.err_fd = -1;
                 any.queue.clear();
                 // Nor their boards: a body that writes over memory reaches only its own.
-                if (&any != &s && any.board != nullptr)
-                    ::munmap(any.board, BOARD_BYTES);
+                if (&any != &s)
+                    unmap_board(any.board);
             }
             m_in_worker = m_stopping = true;
             // The body sees SIGCHLD as the program left it.
@@ -1222,8 +472,8 @@ struct isolated_runner::impl {
             }
         }
         s.pid = -1;
-        close_fd(s.fd);
-        close_fd(s.cmd_fd);
+        close_descriptor(s.fd);
+        close_descriptor(s.cmd_fd);
         s.queue.clear();
         s.stream.clear();
         s.timed_out = s.runaway = s.malformed = false;
@@ -1291,8 +541,8 @@ struct isolated_runner::impl {
         slot& s = m_slots[si];
         // Whatever the worker left in its ring.
         take_from_ring(s);
-        close_fd(s.fd);
-        close_fd(s.cmd_fd);
+        close_descriptor(s.fd);
+        close_descriptor(s.cmd_fd);
         s.pid = -1;
         std::int32_t const start_error = m_execute_workers ? s.board->shown_start_error() : 0;
         if (s.ended == 0 && start_error != 0 && !s.queue.empty() && !m_stopping) {
@@ -1383,27 +633,17 @@ struct isolated_runner::impl {
     // anything came.
     bool take_from_ring(slot& s)
     {
-        message_ring& r = s.board->ring;
-        std::uint64_t const written = __atomic_load_n(&r.written, __ATOMIC_ACQUIRE);
-        std::uint64_t taken = s.taken;
-        if (written == taken || s.malformed)
+        if (s.malformed)
             return false;
-        if (written - taken > RING_SIZE) {
-            // Only a body writing over the ring makes this: the worker cannot be understood.
-            if (!s.malformed && s.pid > 0)
+        ring_take const took = isolated_run::take_from_ring(s.board->ring, s.taken, s.stream);
+        if (took == ring_take::overrun) {
+            // The worker cannot be understood.
+            if (s.pid > 0)
                 ::kill(s.pid, SIGKILL);
             s.malformed = true;
+        }
+        if (took != ring_take::took)
             return false;
-        }
-        while (taken < written) {
-            std::size_t const at = static_cast<std::size_t>(taken % RING_SIZE);
-            std::uint64_t const left = written - taken;
-            std::size_t const n = static_cast<std::size_t>(left < RING_SIZE - at ? left : RING_SIZE - at);
-            s.stream.append(r.bytes + at, n);
-            taken += n;
-        }
-        s.taken = taken;
-        __atomic_store_n(&r.taken, taken, __ATOMIC_RELEASE);
         take_cases(s);
         if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
             s.runaway = true;
@@ -1515,7 +755,7 @@ struct isolated_runner::impl {
             bool const closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
             take_from_ring(m_slots[si]);
             if (closed) {
-                close_fd(m_slots[si].fd);
+                close_descriptor(m_slots[si].fd);
                 reap(si, false);
             }
         }
@@ -1679,58 +919,10 @@ struct isolated_runner::impl {
 
     // ---- Replaying, in the walk's order.
 
-    // The cause of a case whose worker did not report the end of the case.
-    std::string cause_of_death(case_record const& r) const
-    {
-        test_case const& tc = *r.tc;
-        std::string cause;
-        if (r.interrupted_by != 0) {
-            cause = interrupt_message(r.interrupted_by);
-        } else if (r.tree_differs) {
-            cause = "test case process could not be started: the program registers another test tree when it "
-                    "is run again";
-        } else if (r.start_errno != 0) {
-            cause = "test case process could not be started (error ";
-            cause += std::to_string(r.start_errno);
-            cause += ")";
-        } else if (r.timed_out) {
-            cause = "test case process killed after its time limit of ";
-            cause += std::to_string(tc.p_timeout.get());
-            cause += tc.p_timeout.get() == 1 ? " second" : " seconds";
-        } else if (r.runaway) {
-            cause = "test case process killed after sending more than 1 GiB of events";
-        } else if (r.wait_status != UNKNOWN_STATUS && WIFSIGNALED(r.wait_status)) {
-            int const sig = WTERMSIG(r.wait_status);
-            char const* name = signal_name(sig);
-            cause = "test case process ended by signal ";
-            cause += name != nullptr ? std::string(name) : std::to_string(sig);
-            if (sig == SIGKILL)
-                cause += " (killed, or out of memory)";
-        } else if (r.wait_status != UNKNOWN_STATUS && WIFEXITED(r.wait_status)) {
-            cause = "test case process exited with status ";
-            cause += std::to_string(WEXITSTATUS(r.wait_status));
-            cause += " before the test case ended";
-        } else {
-            cause = "test case process ended before the test case ended";
-        }
-        return cause;
-    }
-
-    static execution_exception::error_code code_of_death(case_record const& r)
-    {
-        if (r.interrupted_by != 0)
-            return execution_exception::system_fatal_error;
-        if (r.timed_out)
-            return execution_exception::timeout_error;
-        if (r.start_errno == 0 && !r.runaway && r.wait_status != UNKNOWN_STATUS && WIFSIGNALED(r.wait_status))
-            return execution_exception::system_fatal_error;
-        return execution_exception::system_error;
-    }
-
     unsigned long replay(std::size_t record)
     {
         case_record& rec = m_records[record];
-        replayer r(m_target);
+        case_replayer r(m_target);
         case_protocol::decode_result result = case_protocol::decode(rec.stream.data(), rec.stream.size(), r);
         if (rec.malformed)
             result = case_protocol::decode_result::malformed;
@@ -1903,76 +1095,6 @@ unsigned long isolated_runner::run(test_case const& tc)
 bool isolated_runner::interrupted() const
 {
     return m_impl->m_interrupted;
-}
-
-namespace {
-
-// What a worker executed anew was given by the run that executed it.
-struct worker_channel {
-    int doorbell = -1;
-    int commands = -1;
-    int board = -1;
-    int out = -1;
-    int err = -1;
-    bool one_case = false;
-    std::uint64_t fingerprint = 0;
-};
-
-worker_channel s_worker_channel;
-
-} // namespace
-
-bool isolated_runner::take_worker_channel()
-{
-    char const* const value = std::getenv(WORKER_CHANNEL_VARIABLE);
-    if (value == nullptr)
-        return false;
-    worker_channel c;
-    unsigned one_case = 0;
-    unsigned long long fingerprint = 0;
-    int used = 0;
-    bool valid = std::sscanf(value, "%d,%d,%d,%d,%d,%u,%16llx%n", &c.doorbell, &c.commands, &c.board, &c.out,
-                             &c.err, &one_case, &fingerprint, &used) == 7 &&
-                 value[used] == '\0' && one_case <= 1;
-    struct stat st;
-    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
-        valid = valid && fd > STDERR_FILENO && ::fstat(fd, &st) == 0;
-    valid = valid && static_cast<std::size_t>(st.st_size) == BOARD_BYTES;
-    ::unsetenv(WORKER_CHANNEL_VARIABLE);
-    if (!valid) {
-        std::fputs("Varno.Test internal framework error: the worker channel in the environment is not valid\n",
-                   stderr);
-        std::_Exit(varno::exit_exception_failure);
-    }
-    // The bodies' own children must not inherit the run's channels.
-    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    c.one_case = one_case != 0;
-    c.fingerprint = fingerprint;
-    s_worker_channel = c;
-    return true;
-}
-
-bool isolated_runner::in_worker()
-{
-    return s_worker_channel.doorbell >= 0;
-}
-
-void isolated_runner::serve(body_runner run_body)
-{
-    worker_channel const& c = s_worker_channel;
-    void* const shared = ::mmap(nullptr, BOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, c.board, 0);
-    if (shared == MAP_FAILED)
-        ::_exit(127);
-    ::close(c.board);
-    worker_board* const board = static_cast<worker_board*>(shared);
-    if (tree_fingerprint() != c.fingerprint) {
-        // The run's identifiers would name other cases here: none is run.
-        board->show_start_error(TREE_DIFFERS);
-        ::_exit(0);
-    }
-    std::vector<test_unit_id> const none;
-    worker_process({c.doorbell, c.commands, c.out, c.err, board, run_body, &none, c.one_case});
 }
 
 } // namespace ut_detail

@@ -1,7 +1,7 @@
 // Component tests of the messages between a test case's own process and the run's process: what
 // the writer sends is decoded to the same calls in the same order, and a stream that is cut short
 // or garbled is reported as such, with every message before the fault kept and nothing after it.
-#include <varno/test/detail/case_protocol.hpp>
+#include <varno/test/isolation/case_protocol.hpp>
 #include <varno/test/execution_monitor.hpp>
 
 #include <gtest/gtest.h>

@@ -43,8 +43,8 @@
 // exactly the size its fields need, a level or code outside its enumeration, anything after
 // case_end, all make the stream malformed; a message cut short by the sender's death ends the
 // stream as truncated. The events decoded before the fault are kept.
-#ifndef VARNO_TEST_DETAIL_CASE_PROTOCOL_HPP
-#define VARNO_TEST_DETAIL_CASE_PROTOCOL_HPP
+#ifndef VARNO_TEST_ISOLATION_CASE_PROTOCOL_HPP
+#define VARNO_TEST_ISOLATION_CASE_PROTOCOL_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>

@@ -1,9 +1,10 @@
 // The isolated run: every test case's body in a worker process made by fork (and executed anew
-// when the program has threads), up to a number of them at once. The run's process walks the tree as a serial run does; for each case it waits for
-// the worker that ran it and replays what it recorded, so that the observers, the log and the
-// reports see the events of a serial run, in the same order, whatever order the cases finished in.
-#ifndef VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
-#define VARNO_TEST_DETAIL_ISOLATED_RUNNER_HPP
+// when the program has threads), up to a number of them at once. The run's process walks the tree
+// as a serial run does; for each case it waits for the worker that ran it and replays what it
+// recorded, so that the observers, the log and the reports see the events of a serial run, in the
+// same order, whatever order the cases finished in.
+#ifndef VARNO_TEST_ISOLATION_ISOLATED_RUNNER_HPP
+#define VARNO_TEST_ISOLATION_ISOLATED_RUNNER_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
@@ -62,17 +63,6 @@ public:
 
     // An interrupt (SIGINT, SIGTERM) stopped the last case run: the run must end.
     bool interrupted() const;
-
-    // A program with threads gets workers that execute it anew. In such a worker: takes the
-    // channel to the run that executed it from the environment (and removes it there, so that
-    // the bodies' own children never see it); true in such a worker. framework::init calls it
-    // first and then opens none of the run's output files, which are the run's.
-    static bool take_worker_channel();
-    // Whether this process is such a worker.
-    static bool in_worker();
-    // In such a worker, once its tree is built and its run begins: serves the run that executed
-    // it (if the tree is the run's) and ends the process.
-    [[noreturn]] static void serve(body_runner run_body);
 
 private:
     struct impl;

@@ -1,0 +1,2 @@
+// A worker process of the isolated run.
+#include <varno/test/impl/worker.ipp>

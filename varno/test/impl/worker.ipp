@@ -1,0 +1,414 @@
+// A worker process of the isolated run, made by fork or executed anew.
+#ifndef VARNO_TEST_IMPL_WORKER_IPP
+#define VARNO_TEST_IMPL_WORKER_IPP
+
+#include <varno/test/isolation/worker.hpp>
+#include <varno/test/isolation/capture_files.hpp>
+#include <varno/test/isolation/case_protocol.hpp>
+#include <varno/test/detail/entry_listener_formatter.hpp>
+#include <varno/test/detail/log_replay.hpp>
+#include <varno/test/detail/run_guard.hpp>
+#include <varno/test/execution_monitor.hpp>
+#include <varno/test/framework.hpp>
+#include <varno/test/results_collector.hpp>
+#include <varno/test/section.hpp>
+#include <varno/test/test_case_skip.hpp>
+#include <varno/test/test_observer.hpp>
+#include <varno/test/unit_test_log.hpp>
+#include <varno/test/unit_test_monitor.hpp>
+#include <varno/test/unit_test_suite.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+namespace isolated_run {
+
+namespace {
+
+// The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
+// the board (which the body could write over). A pass is only counted; the count since the last
+// message goes out before any other message, so that the order of events holds.
+class case_channel {
+public:
+    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
+
+    void begin_case()
+    {
+        m_passes = 0;
+        m_sent_passes = 0;
+        m_shown->show(0);
+    }
+    case_protocol::writer& out()
+    {
+        if (m_passes != m_sent_passes) {
+            m_writer.assertion_passed(m_passes - m_sent_passes);
+            m_sent_passes = m_passes;
+        }
+        return m_writer;
+    }
+    void pass() { m_shown->show(++m_passes); }
+    counter_t passes() const { return m_passes; }
+
+    // In a process the body forked: what it does belongs to no case of the run (as in a serial
+    // run, where a child's checks count in the child alone), so nothing more goes to the board or
+    // the ring.
+    void detach()
+    {
+        m_writer = case_protocol::writer(&drop, nullptr);
+        m_shown = &m_unshown;
+    }
+
+private:
+    static bool drop(void*, char const*, std::size_t) { return true; }
+
+    case_protocol::writer m_writer;
+    shown_count* m_shown;
+    shown_count m_unshown{};
+    counter_t m_passes = 0;
+    counter_t m_sent_passes = 0;
+};
+
+// The only observer besides the log in a worker: the notifications a body makes.
+class recording_observer : public test_observer {
+public:
+    explicit recording_observer(case_channel& channel) : m_channel(channel) {}
+
+    void test_start(counter_t) override {}
+    void test_finish() override {}
+    void test_aborted() override {}
+    void test_unit_start(test_unit const&) override {}
+    void test_unit_finish(test_unit const&, unsigned long) override {}
+    void test_unit_skipped(test_unit const&) override {}
+    void test_unit_aborted(test_unit const&) override { m_channel.out().unit_aborted(); }
+    void assertion_result(bool passed) override
+    {
+        if (passed)
+            m_channel.pass();
+        else
+            m_channel.out().assertion_failed();
+    }
+    void exception_caught(execution_exception const& ex) override
+    {
+        // The sections the error is reported in, for every observer and formatter that asks.
+        m_channel.out().current_sections();
+        m_channel.out().exception_caught(static_cast<std::uint32_t>(ex.code()), ex.what());
+    }
+
+private:
+    case_channel& m_channel;
+};
+
+// One of the log's formatters in a worker: the entries and caught errors the log writes
+// to that sink.
+class recording_formatter : public ut_detail::entry_listener_formatter {
+public:
+    recording_formatter(case_channel& channel, unsigned sink) : m_channel(channel), m_sink(sink) {}
+
+    void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
+                       const_string explanation) override
+    {
+        m_channel.out().log_exception(m_sink, checkpoint, explanation);
+    }
+    void log_entry_start(std::ostream&, log_entry_data const& data, log_entry_types type) override
+    {
+        m_channel.out().entry_start(m_sink, data, type);
+    }
+    void log_entry_value(std::ostream&, const_string value) override
+    {
+        m_channel.out().entry_value(m_sink, value);
+    }
+    void log_entry_context(std::ostream&, log_context_data const& context) override
+    {
+        m_channel.out().entry_context(m_sink, context);
+    }
+    void log_entry_finish(std::ostream&) override { m_channel.out().entry_finish(m_sink); }
+    void section_start(std::ostream&, section_info const& section) override
+    {
+        m_channel.out().section_event(m_sink, section, true);
+    }
+    void section_finish(std::ostream&, section_info const& section) override
+    {
+        m_channel.out().section_event(m_sink, section, false);
+    }
+
+private:
+    case_channel& m_channel;
+    unsigned m_sink;
+};
+
+// The channel of this process, for the log's checkpoint recorder (a plain function).
+case_channel* s_channel = nullptr;
+
+void detach_forked_child()
+{
+    if (s_channel != nullptr)
+        s_channel->detach();
+}
+
+void record_checkpoint(log_checkpoint_data const& checkpoint)
+{
+    if (s_channel != nullptr)
+        s_channel->out().checkpoint(checkpoint);
+}
+
+// A signal the run's process handles itself (an interruption) is left to its default in a case's
+// process, which the run's process then reports; one that is ignored stays ignored.
+void default_action_if_handled(int sig)
+{
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
+        std::signal(sig, SIG_DFL);
+}
+
+// What a worker executed anew was given by the run that executed it.
+struct worker_channel {
+    int doorbell = -1;
+    int commands = -1;
+    int board = -1;
+    int out = -1;
+    int err = -1;
+    bool one_case = false;
+    std::uint64_t fingerprint = 0;
+};
+
+worker_channel s_worker_channel;
+
+} // namespace
+
+bool wears_out(int level)
+{
+    auto const l = static_cast<unit_test_monitor_t::error_level>(level);
+    return l == unit_test_monitor_t::os_exception || l == unit_test_monitor_t::os_timeout ||
+           unit_test_monitor_t::is_critical_error(l);
+}
+
+void worker_process(worker_start const& w)
+{
+#if defined(__linux__)
+    // Ends with the run's process, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    default_action_if_handled(SIGINT);
+    default_action_if_handled(SIGTERM);
+    leave_run_to_parent();
+    if (w.out_fd >= 0 && ::dup2(w.out_fd, STDOUT_FILENO) >= 0)
+        ::close(w.out_fd);
+    if (w.err_fd >= 0 && ::dup2(w.err_fd, STDERR_FILENO) >= 0)
+        ::close(w.err_fd);
+
+    ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_NONBLOCK);
+    ring_writer ring{&w.board->ring, w.fd};
+    case_channel channel(&ring, &w.board->passes);
+    static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
+    (void)forks_watched;
+    recording_observer observer(channel);
+    // The collector counts here too, for what reads a case's counts while it runs (whether a
+    // section path failed); the run's process counts from the replayed events.
+    framework::reset_observers();
+    framework::register_observer(results_collector);
+    framework::register_observer(observer);
+    framework::register_observer(unit_test_log);
+    // The log's own recorder is the log's to delete; the listeners' live as long as this process.
+    std::vector<recording_formatter> listener_recorders;
+    std::size_t const sinks = log_replay::sink_count();
+    listener_recorders.reserve(sinks);
+    std::vector<unit_test_log_formatter*> recorders{new recording_formatter(channel, 0)};
+    for (unsigned sink = 1; sink < sinks; ++sink) {
+        listener_recorders.emplace_back(channel, sink);
+        recorders.push_back(&listener_recorders.back());
+    }
+    log_replay::record_instead(recorders);
+    s_channel = &channel;
+    log_replay::s_checkpoint_recorder = &record_checkpoint;
+
+    // Runs one case; true when the worker must retire after it.
+    auto const run_one = [&](test_unit_id id) {
+        test_case const& tc = framework::get<test_case>(id);
+        channel.begin_case();
+        __atomic_store_n(&w.board->started_ns, steady_ns(), __ATOMIC_RELAXED);
+        __atomic_store_n(&w.board->running, id, __ATOMIC_RELEASE);
+        results_collector.test_unit_start(tc);
+
+        auto const start = std::chrono::steady_clock::now();
+        int const level = w.run_body(tc);
+        auto const elapsed = static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+
+        std::cout.flush();
+        std::cerr.flush();
+        std::clog.flush();
+        std::fflush(nullptr);
+        if (capture_failed())
+            channel.out().capture_failed();
+        // As the serial run loop does: a skip asked for counts unless the case ended critically.
+        skip_request skip;
+        if (take_skip_request(skip) &&
+            !unit_test_monitor_t::is_critical_error(static_cast<unit_test_monitor_t::error_level>(level)))
+            channel.out().case_skipped(skip.reason, skip.file, skip.line);
+        test_results const& own = results_collector.results(tc.p_id);
+        if (own.p_section_paths_passed.get() != 0 || own.p_section_paths_failed.get() != 0)
+            channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
+        // The log forgets the case's checkpoint, so that the next case's errors never show it.
+        unit_test_log.test_unit_finish(tc, elapsed);
+        std::uint64_t const out_size = file_size(STDOUT_FILENO), err_size = file_size(STDERR_FILENO);
+        std::uint64_t const ended = w.board->ended;
+        w.board->recent[ended % BOARD_MEMORY].stdout_size = out_size;
+        w.board->recent[ended % BOARD_MEMORY].stderr_size = err_size;
+        w.board->recent[ended % BOARD_MEMORY].passes.show(channel.passes());
+        __atomic_store_n(&w.board->ended, ended + 1, __ATOMIC_RELEASE);
+        channel.out().case_end(level, elapsed, out_size, err_size);
+        __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
+        return w.one_case || wears_out(level);
+    };
+
+    for (test_unit_id id : *w.first)
+        if (run_one(id))
+            ::_exit(0);
+    // A worker that was executed anew gets even its first case as a command.
+    if (w.one_case && !w.first->empty())
+        ::_exit(0);
+    std::vector<test_unit_id> ids;
+    while (case_protocol::read_command(w.cmd_fd, ids))
+        for (test_unit_id id : ids)
+            if (run_one(id))
+                ::_exit(0);
+    ::_exit(0);
+}
+
+bool has_other_threads()
+{
+    std::size_t threads = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (dirent const* e = ::readdir(tasks))
+            if (e->d_name[0] != '.')
+                ++threads;
+        ::closedir(tasks);
+    }
+    return threads > 1;
+}
+
+std::vector<std::string> program_arguments()
+{
+    std::vector<std::string> args;
+    int const fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return args;
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            all.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    for (std::size_t begin = 0; begin < all.size();) {
+        std::size_t end = all.find('\0', begin);
+        if (end == std::string::npos)
+            end = all.size();
+        args.push_back(all.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return args;
+}
+
+std::uint64_t tree_fingerprint()
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto const mix = [&hash](void const* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<unsigned char const*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    test_suite const* master = master_suite_or_null();
+    if (master == nullptr)
+        return hash;
+    std::vector<test_unit_id> pending{master->p_id};
+    while (!pending.empty()) {
+        test_unit_id const id = pending.back();
+        pending.pop_back();
+        test_unit const& tu = framework::get(id, tut_any);
+        mix(&id, sizeof id);
+        std::string const& name = tu.p_name.get();
+        mix(name.data(), name.size() + 1);
+        if (tu.p_type == tut_suite) {
+            std::vector<test_unit_id> const& members = static_cast<test_suite const&>(tu).members();
+            pending.insert(pending.end(), members.rbegin(), members.rend());
+        }
+    }
+    return hash;
+}
+
+bool take_worker_channel()
+{
+    char const* const value = std::getenv(WORKER_CHANNEL_VARIABLE);
+    if (value == nullptr)
+        return false;
+    worker_channel c;
+    unsigned one_case = 0;
+    unsigned long long fingerprint = 0;
+    int used = 0;
+    bool valid = std::sscanf(value, "%d,%d,%d,%d,%d,%u,%16llx%n", &c.doorbell, &c.commands, &c.board, &c.out,
+                             &c.err, &one_case, &fingerprint, &used) == 7 &&
+                 value[used] == '\0' && one_case <= 1;
+    struct stat st;
+    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
+        valid = valid && fd > STDERR_FILENO && ::fstat(fd, &st) == 0;
+    valid = valid && static_cast<std::size_t>(st.st_size) == BOARD_BYTES;
+    ::unsetenv(WORKER_CHANNEL_VARIABLE);
+    if (!valid) {
+        std::fputs("Varno.Test internal framework error: the worker channel in the environment is not valid\n",
+                   stderr);
+        std::_Exit(varno::exit_exception_failure);
+    }
+    // The bodies' own children must not inherit the run's channels.
+    for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    c.one_case = one_case != 0;
+    c.fingerprint = fingerprint;
+    s_worker_channel = c;
+    return true;
+}
+
+bool in_worker()
+{
+    return s_worker_channel.doorbell >= 0;
+}
+
+void serve_as_worker(body_runner run_body)
+{
+    worker_channel const& c = s_worker_channel;
+    worker_board* const board = map_board(c.board);
+    if (board == nullptr)
+        ::_exit(127);
+    ::close(c.board);
+    if (tree_fingerprint() != c.fingerprint) {
+        // The run's identifiers would name other cases here: none is run.
+        board->show_start_error(TREE_DIFFERS);
+        ::_exit(0);
+    }
+    std::vector<test_unit_id> const none;
+    worker_process({c.doorbell, c.commands, c.out, c.err, board, run_body, &none, c.one_case});
+}
+
+} // namespace isolated_run
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#endif
