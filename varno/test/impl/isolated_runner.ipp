@@ -603,8 +603,6 @@ struct isolated_runner::impl {
         }
     }
 
-    // Looks for the end of a slot's worker; `block` only for a worker that was sent SIGKILL, which
-    // ends whatever it was doing (stopped, or blocking every other signal).
     // The passes a dead worker's board shows for its case; a count that fails its check was
     // written over, and the case's results are refused as malformed.
     static void take_passes_shown(case_record& r, shown_count const& shown)
@@ -616,6 +614,8 @@ struct isolated_runner::impl {
             r.malformed = true;
     }
 
+    // Looks for the end of a slot's worker; `block` only for a worker that was sent SIGKILL, which
+    // ends whatever it was doing (stopped, or blocking every other signal).
     void reap(std::size_t si, bool block)
     {
         slot& s = m_slots[si];
@@ -627,6 +627,20 @@ struct isolated_runner::impl {
             status = UNKNOWN_STATUS; // reaped by someone else: how it ended is not known
         if (r != 0)
             worker_ended(si, status);
+    }
+
+    // After a worker's doorbell ended: a worker that exits is reaped within moments, so that its
+    // slot takes the next case at once; one that only closed the doorbell (and goes on, or
+    // stopped) is watched from then on.
+    void reap_soon(std::size_t si)
+    {
+        for (int look = 0; look < 40 && m_slots[si].pid > 0; ++look) {
+            if (look > 0) {
+                struct timespec const moment = {0, 50000};
+                ::nanosleep(&moment, nullptr);
+            }
+            reap(si, false);
+        }
     }
 
     // Takes what the worker has appended to its ring and cuts the cases it ended; true if
@@ -756,7 +770,7 @@ struct isolated_runner::impl {
             take_from_ring(m_slots[si]);
             if (closed) {
                 close_descriptor(m_slots[si].fd);
-                reap(si, false);
+                reap_soon(si);
             }
         }
         // The workers without a doorbell: each look may find them ended.
@@ -865,6 +879,9 @@ struct isolated_runner::impl {
     void hand_out(std::size_t record)
     {
         for (;;) {
+            // While the walk waited, the case may have gone out with the early ones.
+            if (m_records[record].sent)
+                return;
             std::size_t idle = std::size_t(-1), empty = std::size_t(-1), least = std::size_t(-1);
             for (std::size_t i = 0; i < m_slots.size(); ++i) {
                 slot const& s = m_slots[i];
