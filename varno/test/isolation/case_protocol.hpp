@@ -13,31 +13,14 @@
 //
 //   header:  u32 type, u32 payload length (both little-endian as this machine writes them; the
 //            two ends are always the same program)
-//   payload, by type:
-//     assertion_passed   u64 count         count passed assertions in a row
-//     assertion_failed   (empty)           one failed assertion
-//     exception_caught   u32 code, str     an error caught by the monitor, with its message
-//     unit_aborted       (empty)           the case was aborted
-//     entry_start        u32 sink, str file, u64 line, i32 level, u32 entry type
-//     entry_value        u32 sink, str     one text piece of the entry in progress
-//     entry_context      u32 sink, u32 kind, str file, u64 line, str message
-//     entry_finish       u32 sink
-//     log_exception      u32 sink, str checkpoint file, u64 checkpoint line,
-//                        str checkpoint message, str explanation
-//     section_start      u32 sink, str name, str path, str file, u64 line
-//     section_finish     u32 sink, str name, str path, str file, u64 line
-//     case_skipped       str reason, str file, u64 line   the body asked to be skipped
-//     sections           u32 count, then per section: str name, str path, str file, u64 line
-//                        the sections the body was in when the next error was caught
-//     section_paths      u64 passed, u64 failed   the section paths the body ran
-//     checkpoint         str file, u64 line, str message   the last checkpoint the body set
-//     capture_failed     (empty)           the worker's standard output or error refused a write
-//                                          during the case: its captured output is not whole
-//     case_end           i32 error level, u64 elapsed microseconds, u64 stdout size, u64 stderr
-//                        size   always the last message; the sizes are those of the files that
-//                        took the worker's standard output and error when the case ended
-//   str: u32 length followed by that many bytes.
-//   sink: which of the log's formatters the call went to (log_replay.hpp).
+//   payload: the fields of its type in the order of the table below (`messages`), each a u32, a
+//            u64, a str (u32 length followed by that many bytes) or a list of sections (u32
+//            count, then per section: str name, str path, str file, u64 line, u32 generated).
+//   sink:    which of the log's formatters a call went to (log_replay.hpp).
+//
+// The table is the one definition of each message: the writer encodes from it, the decoder checks
+// a payload against it (a message of fixed fields must have exactly their size), and the decoded
+// fields reach the receiver as the table lists them.
 //
 // The receiver trusts nothing: a type it does not know, a payload longer than the limit or not
 // exactly the size its fields need, a level or code outside its enumeration, anything after
@@ -55,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace varno {
@@ -81,6 +65,84 @@ enum message_type : std::uint32_t {
     checkpoint = 16,
     capture_failed = 17
 };
+
+// ---- The table of messages.
+
+// How a field travels.
+struct u32_field {
+    using value = std::uint32_t;
+};
+struct u64_field {
+    using value = std::uint64_t;
+};
+struct str_field {
+    using value = const_string;
+};
+struct sections_field {
+    using value = std::vector<section_info>;
+};
+
+// A message: its type and its fields, in order.
+template <message_type Type, typename... Fields>
+struct message {
+    static constexpr message_type type = Type;
+    using values = std::tuple<typename Fields::value...>;
+};
+
+namespace messages {
+// count passed assertions in a row
+using assertion_passed = message<case_protocol::assertion_passed, u64_field /* count */>;
+// one failed assertion
+using assertion_failed = message<case_protocol::assertion_failed>;
+// an error caught by the monitor
+using exception_caught = message<case_protocol::exception_caught, u32_field /* code */, str_field /* what */>;
+// the case was aborted
+using unit_aborted = message<case_protocol::unit_aborted>;
+// the log's entry begins
+using entry_start = message<case_protocol::entry_start, u32_field /* sink */, str_field /* file */,
+                            u64_field /* line */, u32_field /* level */, u32_field /* entry type */>;
+// one text piece of the entry in progress
+using entry_value = message<case_protocol::entry_value, u32_field /* sink */, str_field /* value */>;
+// a context frame of the entry in progress
+using entry_context = message<case_protocol::entry_context, u32_field /* sink */, u32_field /* kind */,
+                              str_field /* file */, u64_field /* line */, str_field /* message */>;
+// the entry ends
+using entry_finish = message<case_protocol::entry_finish, u32_field /* sink */>;
+// the log writes a caught error
+using log_exception = message<case_protocol::log_exception, u32_field /* sink */, str_field /* checkpoint file */,
+                              u64_field /* checkpoint line */, str_field /* checkpoint message */,
+                              str_field /* explanation */>;
+// a section is entered, or left
+using section_start = message<case_protocol::section_start, u32_field /* sink */, str_field /* name */,
+                              str_field /* path */, str_field /* file */, u64_field /* line */>;
+using section_finish = message<case_protocol::section_finish, u32_field /* sink */, str_field /* name */,
+                               str_field /* path */, str_field /* file */, u64_field /* line */>;
+// the body asked to be skipped
+using case_skipped = message<case_protocol::case_skipped, str_field /* reason */, str_field /* file */,
+                             u64_field /* line */>;
+// the sections the body was in when the next error was caught
+using sections = message<case_protocol::sections, sections_field>;
+// the section paths the body ran
+using section_paths = message<case_protocol::section_paths, u64_field /* passed */, u64_field /* failed */>;
+// the last checkpoint the body set
+using checkpoint = message<case_protocol::checkpoint, str_field /* file */, u64_field /* line */,
+                           str_field /* message */>;
+// the worker's standard output or error refused a write during the case: its captured output is
+// not whole
+using capture_failed = message<case_protocol::capture_failed>;
+// always the last message: the unit test monitor's level, the elapsed microseconds, and the sizes
+// of the files that took the worker's standard output and error when the case ended
+using case_end = message<case_protocol::case_end, u32_field /* error level */, u64_field /* elapsed */,
+                         u64_field /* stdout size */, u64_field /* stderr size */>;
+} // namespace messages
+
+// Every message of the table.
+using all_messages =
+    std::tuple<messages::assertion_passed, messages::assertion_failed, messages::exception_caught,
+               messages::unit_aborted, messages::entry_start, messages::entry_value, messages::entry_finish,
+               messages::log_exception, messages::case_end, messages::entry_context, messages::section_start,
+               messages::section_finish, messages::case_skipped, messages::sections, messages::section_paths,
+               messages::checkpoint, messages::capture_failed>;
 
 // A payload above this size is refused: no event of a test case comes near it, and a garbled
 // length must not make the receiver reserve gigabytes.
@@ -119,10 +181,13 @@ public:
     bool flush();
 
 private:
-    void header(message_type type, std::size_t payload);
-    void u32(std::uint32_t v);
-    void u64(std::uint64_t v);
-    void str(const_string s);
+    // Encodes one message of the table from its fields' values.
+    template <typename Message, typename... Values>
+    void put(Values const&... values);
+    void field(std::uint32_t v);
+    void field(std::uint64_t v);
+    void field(const_string s);
+    void field(std::vector<section_info> const& list);
 
     int m_fd = -1;
     sink m_sink = nullptr;

@@ -345,6 +345,11 @@ TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
         {"an unknown type", message(cp::capture_failed + 1)},
         {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
         {"an end of the wrong length", message(cp::case_end, u32(0) + u64(0))},
+        // Every message of fixed fields has exactly their size, as the table of messages says.
+        {"a pass count one byte long", message(cp::assertion_passed, "x")},
+        {"a failed assertion with a payload", message(cp::assertion_failed, "x")},
+        {"an entry end without its sink", message(cp::entry_finish)},
+        {"section paths with one count", message(cp::section_paths, u64(1))},
         {"text where a header belongs", std::string("Segmentation fault (core dumped)\n")},
     };
     for (auto const& c : faults) {
