@@ -19,10 +19,12 @@
 # Values may hold semicolons and generator expressions.
 include_guard(GLOBAL)
 
-set(_VARNO_ADD_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/VarnoAddTests.cmake")
-include("${_VARNO_ADD_TESTS_SCRIPT}")
+include("${CMAKE_CURRENT_LIST_DIR}/VarnoAddTests.cmake")
 
 function(varno_discover_tests target)
+    # Found from this file's place, not from a variable of the scope that included it: a project
+    # that takes the library by add_subdirectory or FetchContent calls this from its own scope.
+    set(_VARNO_ADD_TESTS_SCRIPT "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VarnoAddTests.cmake")
     cmake_parse_arguments(PARSE_ARGV 1 arg ""
         "WORKING_DIRECTORY;TEST_PREFIX;TEST_SUFFIX;TEST_LIST;DISCOVERY_TIMEOUT;DISCOVERY_MODE"
         "EXTRA_ARGS;PROPERTIES")
