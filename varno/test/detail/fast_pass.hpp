@@ -14,11 +14,15 @@ namespace varno {
 namespace unit_test {
 namespace ut_detail {
 
-// What the thread that set the running case's counter has counted by itself: `counter` is the
-// record it counts for, `passes` the passes not yet added to it. Only that thread reads or writes
-// its own slot, so no count in it is ever shared.
+// The slot of the thread that runs the case (set by set_counter, on that thread). `gate` is the
+// case's record while a pass may take the fast path, null otherwise: the one word a passing check
+// of that thread reads. It is written by whichever thread changes the state (under the report
+// lock) and read by the slot's thread, both through the compiler's atomic built-ins (relaxed).
+// `record` and `passes` are the slot's thread's alone: the record it counts for and the passes not
+// yet added to it. Every other thread's slot stays all zero.
 struct own_pass_slot {
-    counter_t* counter;
+    counter_t* gate;
+    counter_t* record;
     counter_t passes;
 };
 
@@ -28,14 +32,16 @@ VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes;
 // (set by the results collector when the case starts, cleared when it finishes or is aborted).
 // `blockers` holds one bit per reason that a pass must take the full path: each owner sets and
 // clears only its own bit. Both are changed only through the members below, with the library's
-// report lock held (report_lock.hpp), which keep `pass_counter` equal to `counter` while no
-// blocker is set and null otherwise: the one word a passing check reads. That word is read and
-// written only through the compiler's atomic built-ins (relaxed), which is what std::atomic would
-// do here, without making every test file parse <atomic>.
+// report lock held (report_lock.hpp), which keep `pass_counter` (for the case's other threads)
+// and the gate of the case thread's slot equal to `counter` while no blocker is set and null
+// otherwise. The words that checks read are read and written only through the compiler's atomic
+// built-ins (relaxed), which is what std::atomic would do here, without making every test file
+// parse <atomic>.
 struct VARNO_TEST_DECL fast_pass_state {
     counter_t* pass_counter;
     counter_t* counter;
     unsigned blockers;
+    own_pass_slot* owner; // the slot of the thread that set `counter`; null while there is none
 
     enum blocker : unsigned {
         foreign_observers = 1u << 0, // an observer other than the library's own is registered
@@ -53,12 +59,19 @@ struct VARNO_TEST_DECL fast_pass_state {
         blockers &= ~unsigned(b);
         publish();
     }
-    // Called by the thread that runs the case: it becomes the thread that counts in its own slot.
+
+    // Called by the thread that runs the case: its slot becomes the one that counts the case's
+    // passes by itself. A null counter (the case is over) gives the slot up, so that no state
+    // refers to a thread's slot once its case has ended.
     void set_counter(counter_t* c)
     {
         settle_own_passes();
+        if (owner != nullptr)
+            __atomic_store_n(&owner->gate, static_cast<counter_t*>(nullptr), __ATOMIC_RELAXED);
         counter = c;
-        g_own_passes.counter = c;
+        own_pass_slot& own = g_own_passes;
+        own.record = c;
+        owner = c != nullptr ? &own : nullptr;
         publish();
     }
 
@@ -68,35 +81,42 @@ struct VARNO_TEST_DECL fast_pass_state {
     {
         own_pass_slot& own = g_own_passes;
         if (own.passes != 0) {
-            __atomic_fetch_add(own.counter, own.passes, __ATOMIC_RELAXED);
+            __atomic_fetch_add(own.record, own.passes, __ATOMIC_RELAXED);
             own.passes = 0;
         }
     }
 
 private:
-    void publish() { __atomic_store_n(&pass_counter, blockers == 0 ? counter : nullptr, __ATOMIC_RELAXED); }
+    void publish()
+    {
+        counter_t* const open = blockers == 0 ? counter : nullptr;
+        __atomic_store_n(&pass_counter, open, __ATOMIC_RELAXED);
+        if (owner != nullptr)
+            __atomic_store_n(&owner->gate, open, __ATOMIC_RELAXED);
+    }
 };
 
 VARNO_TEST_DECL extern fast_pass_state g_fast_pass;
 
 // Counts a pass the cheap way when allowed; false means the caller must take the full path.
-// The record itself is only ever changed by atomic increments while a case runs (the collector's
-// full path does the same), so threads of the case may pass checks at the same time; the case's
-// own thread counts in its slot instead, which no other thread touches.
+// The case's own thread reads its slot's gate and counts in the slot, which no other thread
+// touches; another thread of the case adds to the record with an atomic increment (the
+// collector's full path does the same), so threads may pass checks at the same time.
 inline bool fast_pass(bool passed)
 {
     // Marked unlikely, so that the compiler lays the caller's full path out of the way and keeps
     // no registers busy for it in a loop of checks.
     if (__builtin_expect(!passed, 0))
         return false;
+    own_pass_slot& own = g_own_passes;
+    if (__builtin_expect(__atomic_load_n(&own.gate, __ATOMIC_RELAXED) != nullptr, 1)) {
+        ++own.passes;
+        return true;
+    }
     counter_t* const counter = __atomic_load_n(&g_fast_pass.pass_counter, __ATOMIC_RELAXED);
     if (__builtin_expect(counter == nullptr, 0))
         return false;
-    own_pass_slot& own = g_own_passes;
-    if (__builtin_expect(own.counter == counter, 1))
-        ++own.passes;
-    else
-        __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
+    __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
     return true;
 }
 

@@ -63,8 +63,8 @@ namespace unit_test {
 namespace ut_detail {
 
 // Constant-initialised, so an assertion made during anyone's static initialisation finds it valid.
-fast_pass_state g_fast_pass = {nullptr, nullptr, 0u};
-VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes = {nullptr, 0u};
+fast_pass_state g_fast_pass = {nullptr, nullptr, 0u, nullptr};
+VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes = {nullptr, nullptr, 0u};
 
 } // namespace ut_detail
 
