@@ -282,7 +282,15 @@ struct isolated_runner::impl {
         execution_plan exec;
         if (m_execute_workers)
             prepare_execution(exec, s, fds[1], cmd[1]);
-        pid_t const pid = ::fork();
+        pid_t pid = ::fork();
+        // A limit on processes may only be reached for a moment (a worker that ended is still
+        // being reaped): the last slot that can make workers tries a few more times before its
+        // cases fail.
+        for (unsigned attempt = 0; pid < 0 && errno == EAGAIN && attempt < 5 && only_usable_slot(si); ++attempt) {
+            struct timespec const pause = {0, 1000000L << attempt};
+            ::nanosleep(&pause, nullptr);
+            pid = ::fork();
+        }
         if (pid < 0) {
             int const error = errno;
             for (int fd : {fds[0], fds[1], cmd[0], cmd[1]})
@@ -383,15 +391,21 @@ struct isolated_runner::impl {
         ::_exit(127);
     }
 
+    // Whether every other slot has given up making workers.
+    bool only_usable_slot(std::size_t si) const
+    {
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (i != si && !m_slots[i].retired)
+                return false;
+        return true;
+    }
+
     // No worker could be made in slot `si`. While another slot may make one, this slot makes no
     // more (the run goes on with fewer jobs, and says so once) and its records go back to be
     // handed out again; only when no slot is left do they fail, with the reason.
     void worker_not_started(std::size_t si, std::vector<std::size_t> const& records, int error)
     {
-        bool other_slot = false;
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
-            other_slot = other_slot || (i != si && !m_slots[i].retired);
-        if (!other_slot) {
+        if (only_usable_slot(si)) {
             fail_to_start(si, records, error);
             return;
         }
