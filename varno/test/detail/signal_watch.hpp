@@ -15,11 +15,16 @@ int real_sigaction(int sig, struct sigaction const* act, struct sigaction* old_a
 int real_sigaltstack(stack_t const* ss, stack_t* old_ss);
 int real_pthread_sigmask(int how, sigset_t const* set, sigset_t* old_set);
 
+// Checks once, at the start of the first test run, that the program's calls of the functions above
+// reach the watch. When some do not, says so on the standard error stream, and from then on every
+// case counts as one that changed the signal handling (the functions below always say so).
+void check_signal_watch();
+
 // True when the program has changed the action of a signal, or its alternate signal stack, through
-// sigaction, signal or sigaltstack since the last call; the call forgets it.
+// sigaction, signal, bsd_signal, sysv_signal, sigset or sigaltstack since the last call; the call forgets it.
 bool take_signal_action_change();
 bool take_alternate_stack_change();
-// The same for the signal mask, changed through sigprocmask or pthread_sigmask.
+// The same for the signal mask, changed through sigprocmask, pthread_sigmask or sigset.
 bool take_signal_mask_change();
 
 } // namespace detail

@@ -769,6 +769,7 @@ namespace detail {
 run_signal_scope::run_signal_scope()
 {
     if (s_run.depth++ == 0) {
+        check_signal_watch();
         s_run.thread = pthread_self();
         s_run.mask_known = false;
     }

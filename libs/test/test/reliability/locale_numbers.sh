@@ -37,13 +37,16 @@ for folder in c german; do
 done
 digits_as_one() { # file; a readable duration ("850 us", "1.5 ms") is one too, whatever its unit
     local as_one='s/\b[0-9]\+\(\.[0-9]\+\)\? \(us\|ms\|s\|min\)\b/D/g; s/[0-9]\+/N/g'
-    if [ "${1##*.}" = html ]; then sed "$as_one" "$1" | sort; else sed "$as_one" "$1"; fi
+    if [ "${1##*.}" = html ]; then grep -v '^<g><title>' "$1" | sed "$as_one" | sort; else sed "$as_one" "$1"; fi
 }
 for file in junit.xml report.html log.xml report.xml; do
     if ! diff <(digits_as_one "$work/c/$file") <(digits_as_one "$work/german/$file") >"$work/diff"; then
         echo "$file differs under de_DE.UTF-8 (digits taken for one):"; head -20 "$work/diff"; status=1
     fi
 done
+if grep -nE '[0-9],[0-9]' "$work/german/"*; then
+    echo "a number with a decimal comma under de_DE.UTF-8"; status=1
+fi
 for file in junit.xml log.xml report.xml; do
     xmllint --noout "$work/german/$file" || status=1
 done
