@@ -58,6 +58,10 @@ VARNO_TEST_DECL test_case const* running_test_case();
 // framework does not select from its tree again.
 VARNO_TEST_DECL void mark_selection_done();
 
+// The program has no init_unit_test_suite: it includes the framework without VARNO_AUTO_TEST_MAIN
+// in any file and builds no tree by hand.
+VARNO_TEST_DECL bool tree_function_missing();
+
 // The seed the running (or last) run was shuffled with; 0 when it runs in declared order.
 VARNO_TEST_DECL unsigned int shuffle_seed();
 

@@ -66,8 +66,11 @@ VARNO_TEST_DECL unsigned long shard_count();
 // The file by which Bazel learns that the program understands sharding; empty otherwise.
 VARNO_TEST_DECL std::string const& shard_status_file();
 
-// "--help" was given: the framework prints the parameters and ends the program.
+// "--help" (or "-h") was given: the framework prints the parameters and ends the program.
 VARNO_TEST_DECL bool help();
+VARNO_TEST_DECL bool short_help();
+// "--version" was given: the framework prints the library's version and ends the program.
+VARNO_TEST_DECL bool version();
 // Every parameter with its values, default and environment variable.
 VARNO_TEST_DECL void print_help(std::ostream& os);
 

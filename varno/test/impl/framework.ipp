@@ -11,6 +11,7 @@
 #include <varno/test/detail/shared_fixture_runs.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/isolation/isolated_runner.hpp>
+#include <varno/test/detail/version.hpp>
 #include <varno/test/isolation/worker.hpp>
 #include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
@@ -413,6 +414,8 @@ public:
     // The tree-building function selected by the run-test parameter itself (auto-registration
     // does, before it builds the tree).
     bool m_selection_done = false;
+    // The program defines no tree-building function (nor VARNO_AUTO_TEST_MAIN, which defines one).
+    bool m_tree_function_missing = false;
 
     std::list<test_observer*> m_observers;
 
@@ -619,8 +622,14 @@ namespace framework {
 void init(int argc, char* argv[])
 {
     runtime_config::init(&argc, argv);
-    if (runtime_config::help()) {
+    if (runtime_config::help() || runtime_config::short_help()) {
         runtime_config::print_help(std::cout);
+        std::cout.flush();
+        std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+    if (runtime_config::version()) {
+        std::cout << "Varno.Test " << VARNO_TEST_VERSION_MAJOR << '.' << VARNO_TEST_VERSION_MINOR << '.'
+                  << VARNO_TEST_VERSION_PATCH << '\n';
         std::cout.flush();
         std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
     }
@@ -650,8 +659,9 @@ void init(int argc, char* argv[])
 #if defined(VARNO_TEST_SINGLE_FILE_BUILD)
     test_suite* master_suite = init_unit_test_suite(argc, argv);
 #else
-    test_suite* master_suite =
-        &::init_unit_test_suite != nullptr ? init_unit_test_suite(argc, argv) : nullptr;
+    bool const has_tree_function = &::init_unit_test_suite != nullptr;
+    s_frk_impl().m_tree_function_missing = !has_tree_function;
+    test_suite* master_suite = has_tree_function ? init_unit_test_suite(argc, argv) : nullptr;
 #endif
     if (master_suite == nullptr)
         throw std::logic_error("Fail to initialize test suite");
@@ -860,6 +870,11 @@ test_case const* running_test_case()
 void mark_selection_done()
 {
     s_frk_impl().m_selection_done = true;
+}
+
+bool tree_function_missing()
+{
+    return s_frk_impl().m_tree_function_missing;
 }
 
 unsigned int shuffle_seed()

@@ -37,6 +37,11 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
     } catch (std::logic_error const& ex) {
         // Misuse of the framework: the user's tree could not be built or run as given.
         std::cerr << "Varno.Test internal framework error: " << ex.what() << std::endl;
+        if (ut_detail::tree_function_missing())
+            std::cerr << "Varno.Test: the program defines no init_unit_test_suite; #define VARNO_AUTO_TEST_MAIN "
+                         "before including <varno/test/unit_test.hpp> in one of its files to make the "
+                         "master test suite of its test cases"
+                      << std::endl;
     } catch (std::bad_alloc const&) {
         // Written without allocating; what the log and the report had not written is lost.
         std::fputs(

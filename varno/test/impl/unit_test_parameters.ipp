@@ -130,7 +130,11 @@ struct shard_choice {
     ROW(list_content, bool, "--list_content", nullptr, valueless, is_present,                                 \
         "", "", "prints the test tree, one unit a line, and exits")                                           \
     ROW(help, bool, "--help", nullptr, valueless, is_present,                                                 \
-        "", "", "prints this text and exits")
+        "", "", "prints this text and exits")                                                                 \
+    ROW(short_help, bool, "-h", nullptr, valueless, is_present,                                               \
+        "", "", "the same as --help")                                                                         \
+    ROW(version, bool, "--version", nullptr, valueless, is_present,                                           \
+        "", "", "prints the library's version and exits")
 // clang-format on
 
 namespace {
@@ -446,24 +450,44 @@ isolation isolation_of(parameter_value const& v)
                                       : isolation::none;
 }
 
-// A number of jobs of at least 1, or "auto" for as many as this process may run on at once.
+// The processors this process may run on.
+unsigned int usable_cores()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return static_cast<unsigned int>(CPU_COUNT(&cpus));
+    long const online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned int>(online) : 1;
+}
+
+// More jobs than this many per core only wait for each other, and each costs a worker process.
+constexpr unsigned int JOBS_PER_CORE = 4;
+
+// A number of jobs of at least 1, or "auto" for as many as this process may run on at once;
+// at most JOBS_PER_CORE per core. Digits only, fewer than ten of them: a sign, or a number beyond
+// any count of processes, would otherwise wrap around to billions of workers.
 unsigned int jobs_of(parameter_value const& v)
 {
     if (v.text.is_empty())
         return 1;
-    if (v.text == "auto") {
-        cpu_set_t cpus;
-        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-            return static_cast<unsigned int>(CPU_COUNT(&cpus));
-        long const online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<unsigned int>(online) : 1;
-    }
-    unsigned int jobs = 0;
-    if (!read_unsigned(v.text, jobs) || jobs == 0) {
+    unsigned int const cores = usable_cores();
+    if (v.text == "auto")
+        return cores;
+    std::string const text = as_string(v.text);
+    std::size_t const first_digit = text.find_first_not_of('0');
+    if (text.find_first_not_of("0123456789") != std::string::npos || first_digit == std::string::npos ||
+        text.size() - first_digit > 9) {
         warn(v.source + ": not a number of at least 1, nor auto; the default (1) applies");
         return 1;
     }
-    return jobs;
+    unsigned int const most = cores * JOBS_PER_CORE;
+    std::string const digits = text.substr(first_digit);
+    if (std::stoul(digits) > most) {
+        warn(v.source + ": more than " + std::to_string(JOBS_PER_CORE) + " jobs for each of the " +
+             std::to_string(cores) + " cores this program may use; " + std::to_string(most) + " jobs run");
+        return most;
+    }
+    return static_cast<unsigned int>(std::stoul(digits));
 }
 
 unsigned long read_shard_number(std::string const& text, std::string const& source)
@@ -558,6 +582,9 @@ void check_remaining_arguments(int argc, char** argv)
             });
         if (valueless)
             continue;
+        // What follows a bare "--" is the program's own, by the usual convention.
+        if (arg == "--")
+            break;
         std::string const name = plain_name(option);
         parameter_row const* exact = nullptr;
         parameter_row const* close = nullptr;
@@ -579,6 +606,8 @@ void check_remaining_arguments(int argc, char** argv)
         } else if (close) {
             warn(arg + " is not a runtime parameter; did you mean " + close->option +
                  "? It is passed on to the test program");
+        } else if (arg.compare(0, 2, "--") == 0) {
+            warn(arg + " is not a runtime parameter (--help lists them); it is passed on to the test program");
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sched.h>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -519,11 +520,24 @@ std::vector<warned_row> const s_warned_rows = {
      "Varno.Test warning: --report_level=\\x01" + std::string(59, 'x') +
          "...: not one of confirm, short, detailed, no; the default (confirm) applies\n",
      {"t"}},
-    {"the program's own options and values are left alone",
-     {"t", "--verbose", "-x", "--log_level=all"},
+    {"an option of the program's own is named, and left alone",
+     {"t", "--verbose", "-x", "--log_level=all", "--out=x.txt"},
+     {},
+     "Varno.Test warning: --verbose is not a runtime parameter (--help lists them); it is passed on to the "
+     "test program\n"
+     "Varno.Test warning: --out=x.txt is not a runtime parameter (--help lists them); it is passed on to the "
+     "test program\n",
+     {"t", "--verbose", "-x", "--out=x.txt"}},
+    {"nothing after a bare -- is looked at",
+     {"t", "--", "--verbose", "--lgo_level=all"},
      {},
      "",
-     {"t", "--verbose", "-x"}},
+     {"t", "--", "--verbose", "--lgo_level=all"}},
+    {"-h and --version are no mistakes",
+     {"t", "-h", "--version"},
+     {},
+     "",
+     {"t", "-h", "--version"}},
     {"empty values, --help and --list_content are no mistakes",
      {"t", "--log_level=", "--help", "--list_content"},
      {},
@@ -548,6 +562,52 @@ TEST_F(RuntimeParameters, MistakesGetOneWarningEachAndChangeNothingElse)
         ASSERT_EQ(static_cast<int>(r.remaining.size()), argc);
         for (int i = 0; i < argc; ++i)
             EXPECT_EQ(r.remaining[std::size_t(i)], argv[std::size_t(i)]) << "argv[" << i << "]";
+    }
+}
+
+// The number of jobs: a count of at least 1 and at most four per core, or auto; a sign, a zero or
+// a count of ten digits or more (what -1 wraps around to) is refused, never taken as billions of
+// workers.
+TEST_F(RuntimeParameters, JobsAreBoundedByTheCoresAndNeverWrapAround)
+{
+    cpu_set_t cpus;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    unsigned int const cores = static_cast<unsigned int>(CPU_COUNT(&cpus));
+    std::string const bound = std::to_string(4 * cores);
+    std::string const too_many = ": more than 4 jobs for each of the " + std::to_string(cores) +
+                                 " cores this program may use; " + bound + " jobs run\n";
+    std::string const not_a_count = ": not a number of at least 1, nor auto; the default (1) applies\n";
+    struct jobs_row {
+        std::string text;
+        unsigned int jobs;
+        std::string warning; // after "Varno.Test warning: --jobs=TEXT"
+    };
+    jobs_row const rows[] = {
+        {"3", 3, ""},
+        {"007", 7, ""},
+        {"auto", cores, ""},
+        {bound, 4 * cores, ""},
+        {std::to_string(4 * cores + 1), 4 * cores, too_many},
+        {"100000000", 4 * cores, too_many},
+        {"999999999", 4 * cores, too_many},
+        {"4294967295", 1, not_a_count}, // beyond any count of processes, as -1 wrapped around
+        {"99999999999999999999", 1, not_a_count},
+        {"-1", 1, not_a_count},
+        {"-4", 1, not_a_count},
+        {"+2", 1, not_a_count},
+        {"0", 1, not_a_count},
+        {"000", 1, not_a_count},
+        {" 2", 1, not_a_count},
+        {"2x", 1, not_a_count},
+    };
+    for (jobs_row const& r : rows) {
+        SCOPED_TRACE(r.text);
+        command_line cl({"t", "--jobs=" + r.text});
+        ::testing::internal::CaptureStderr();
+        rc::init(&cl.argc, cl.argv.data());
+        std::string const warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc::jobs(), r.jobs);
+        EXPECT_EQ(warnings, r.warning.empty() ? "" : "Varno.Test warning: --jobs=" + r.text + r.warning);
     }
 }
 
