@@ -141,15 +141,18 @@ inline void reset_context(context_frame* innermost)
 #define VARNO_TEST_CONTEXT_JOIN_(a, b) a##b
 #define VARNO_TEST_CONTEXT_JOIN(a, b) VARNO_TEST_CONTEXT_JOIN_(a, b)
 
-#define VARNO_TEST_CONTEXT_MAKE_(message)                                                                    \
+// A frame whose text the statements (given `varno_context_output`, the stream) write.
+#define VARNO_TEST_CONTEXT_WRITE_(...)                                                                       \
     ::varno::unit_test::ut_detail::make_lazy_context(                                                        \
-        [&](::std::ostream& varno_context_output) { varno_context_output << message; },                      \
+        [&](::std::ostream& varno_context_output) { __VA_ARGS__; },                                          \
         [](auto* varno_make) -> ::varno::unit_test::context_site const& {                                    \
             static constexpr ::varno::unit_test::context_site varno_site{                                    \
                 &::varno::unit_test::ut_detail::write_made<::std::remove_pointer_t<decltype(varno_make)>>,   \
                 __FILE__, __LINE__};                                                                         \
             return varno_site;                                                                               \
         })
+
+#define VARNO_TEST_CONTEXT_MAKE_(message) VARNO_TEST_CONTEXT_WRITE_(varno_context_output << message)
 
 // The message is shown with every failure until the end of the enclosing block.
 #define VARNO_TEST_INFO(message)                                                                             \

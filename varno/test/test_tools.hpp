@@ -31,7 +31,10 @@ enum check_type {
     CHECK_EQUAL_COLL = 9,
     // A check of an expression as written: one comparison with both operands' values and the
     // relation that actually holds between them, a single value, or neither.
-    CHECK_EXPRESSION = 10
+    CHECK_EXPRESSION = 10,
+    // A value checked against a matcher: the value's source text, and when failed its formatted
+    // value with what the matcher says it is instead.
+    CHECK_THAT = 11
 };
 
 // One operand of a check as its entry shows it: the source text and the formatted value, each
@@ -49,7 +52,9 @@ struct operand_text {
 //   CHECK_EQUAL_COLL: four operands, the descriptions of left begin, left end, right begin and
 //   right end;
 //   CHECK_EXPRESSION: `descr` (the expression), and either no operand, one operand whose value is
-//   shown, or two whose values are shown with `relation` between them.
+//   shown, or two whose values are shown with `relation` between them;
+//   CHECK_THAT: `descr` (the value as written) and, when failed, one operand whose value is shown
+//   followed by `relation` (the matcher's text for a value that does not match).
 // An operand the kind expects but the arguments lack reads as empty texts.
 struct check_args {
     check_type type;

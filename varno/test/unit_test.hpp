@@ -10,6 +10,7 @@
 #include <varno/test/output_test_stream.hpp>
 #include <varno/test/scenario.hpp>
 #include <varno/test/section.hpp>
+#include <varno/test/test_capture.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/unit_test_suite.hpp>

@@ -69,6 +69,7 @@ bool is_known(check_type ct)
     case CHECK_PRED_WITH_ARGS:
     case CHECK_EQUAL_COLL:
     case CHECK_EXPRESSION:
+    case CHECK_THAT:
         return true;
     }
     return false;
@@ -156,6 +157,14 @@ check_args decode_positional(check_type ct, std::size_t num_of_args, Texts& text
         }
         args.operands = operands;
         args.operand_count = values;
+        break;
+    }
+    case CHECK_THAT: {
+        operand_text* const operands = buffer.take(1);
+        operands[0].value = texts.next();
+        args.relation = texts.next();
+        args.operands = operands;
+        args.operand_count = args.relation.is_empty() && operands[0].value.is_empty() ? 0 : 1;
         break;
     }
     case CHECK_PRED:
@@ -254,6 +263,19 @@ void write_expression(check_args const& args, const_string descr, level_texts co
     unit_test_log << const_string("]");
 }
 
+// A value against a matcher, named for the macro that checked it at the level the entry has:
+// "check_that names failed [{"a", "b"} does not contain "c"]".
+void write_that(check_args const& args, const_string descr, tool_level tl)
+{
+    static char const* const leads[] = {"warn_that ", "check_that ", "require_that ", "check_that "};
+    level_texts const& lt = texts_of(tl);
+    unit_test_log << const_string(leads[tl >= WARN && tl <= PASS ? tl : CHECK]) << descr << lt.suffix;
+    if (tl == PASS || args.operand_count == 0)
+        return;
+    unit_test_log << const_string(" [") << args.operand(0).value << const_string(" ") << args.relation
+                  << const_string("]");
+}
+
 // Writes the entry text of the check. Nothing is composed when the log would not show the entry:
 // its values would be filtered anyway.
 void write_entry_text(predicate_result const& pr, description const& descr, check_args const& args,
@@ -295,6 +317,9 @@ void write_entry_text(predicate_result const& pr, description const& descr, chec
         break;
     case CHECK_EXPRESSION:
         write_expression(args, descr.text(), lt, passed);
+        break;
+    case CHECK_THAT:
+        write_that(args, descr.text(), tl);
         break;
     case SET_CHECKPOINT:
         break;

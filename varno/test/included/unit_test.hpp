@@ -34,6 +34,7 @@
 #include <varno/test/impl/html_report_writer.ipp>
 #include <varno/test/impl/isolated_runner.ipp>
 #include <varno/test/impl/junit_writer.ipp>
+#include <varno/test/impl/matchers.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_stream_guard.ipp>
 #include <varno/test/impl/output_test_stream.ipp>
@@ -53,6 +54,7 @@
 #include <varno/test/impl/signal_watch.ipp>
 #include <varno/test/impl/slowest_cases_report.ipp>
 #include <varno/test/impl/test_case_skip.ipp>
+#include <varno/test/impl/test_capture.ipp>
 #include <varno/test/impl/test_case_template.ipp>
 #include <varno/test/impl/test_context.ipp>
 #include <varno/test/impl/test_observer.ipp>

@@ -3,6 +3,7 @@
 // their entries exactly; and the fast path still ends an entry that test code left in progress.
 #include <varno/test/unit_test.hpp>
 
+#include <varno/test/matchers.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/unit_test_log.hpp>
 
@@ -186,6 +187,36 @@ void other_checks()
 }
 int const other_checks_per_iteration = 11;
 
+// Every matcher but matches() (a regular expression allocates as it runs), composed too, with
+// values captured around them. The texts are longer than a string's inline buffer, so that a
+// description built eagerly would allocate.
+void matcher_checks()
+{
+    using namespace varno::matchers;
+    std::string const text = "a text longer than any inline buffer of a string";
+    std::vector<int> const numbers = {1, 2, 3, 4};
+    int const odd[] = {1, 3, 5};
+    double const sum = 0.1 + 0.2;
+    unsigned long const before = g_allocations;
+    for (int i = 0; i < g_iterations; ++i) {
+        VARNO_TEST_CAPTURE(i, text, numbers);
+        VARNO_CHECK_THAT(text, contains("longer than any inline buffer"));
+        VARNO_CHECK_THAT(text, starts_with("A TEXT LONGER", case_insensitive) && ends_with("of a string"));
+        VARNO_WARN_THAT(text, equals(text));
+        VARNO_REQUIRE_THAT(text, !contains("shorter than any inline buffer"));
+        VARNO_CHECK_THAT(numbers, contains(3) || contains(7));
+        VARNO_CHECK_THAT(numbers, contains_all({4, 1}));
+        VARNO_CHECK_THAT(numbers, unordered_equals({4, 3, 2, 1}));
+        VARNO_CHECK_THAT(numbers, unordered_equals(numbers));
+        VARNO_CHECK_THAT(numbers, size_is(4) && size_is(within_abs(4, 0)) && !is_empty());
+        VARNO_CHECK_THAT(odd, all_of(predicate([](int v) { return v % 2 != 0; }, "is odd")));
+        VARNO_CHECK_THAT(odd, any_of(within_abs(3, 0)) && none_of(within_abs(4, 0.5)));
+        VARNO_CHECK_THAT(sum, within_abs(0.3, 1e-15) && within_rel(0.3, 1e-15) && within_ulp(0.3, 1));
+    }
+    g_allocations_in_loop = g_allocations - before;
+}
+int const matcher_checks_per_iteration = 12;
+
 // The results collector's expected-failures check at every case's finish is one more pass.
 int const finish_check = 1;
 
@@ -231,6 +262,7 @@ test_case* s_contract_case = nullptr;
 test_case* s_other_case = nullptr;
 test_case* s_entry_case = nullptr;
 test_case* s_sections_case = nullptr;
+test_case* s_matcher_case = nullptr;
 
 // Initialises the framework once, as a test program's main does; each test then runs one case
 // with its log written into a string.
@@ -280,6 +312,8 @@ test_suite* init_unit_test_suite(int, char*[])
     master->add(s_entry_case);
     s_sections_case = VARNO_TEST_CASE(&sections_in_a_loop);
     master->add(s_sections_case);
+    s_matcher_case = VARNO_TEST_CASE(&matcher_checks);
+    master->add(s_matcher_case);
     return master;
 }
 
@@ -302,6 +336,16 @@ TEST_F(zero_allocation, EveryOtherPassingCheckAllocatesNothingEither)
     framework::run(s_other_case);
     EXPECT_EQ(g_allocations_in_loop, 0u);
     EXPECT_EQ(passed(s_other_case), counter_t(100 * other_checks_per_iteration + finish_check));
+}
+
+TEST_F(zero_allocation, PassingMatcherChecksAllocateNothingWithCapturesInScope)
+{
+    g_iterations = 100;
+    g_allocations_in_loop = 1;
+    framework::run(s_matcher_case);
+    EXPECT_EQ(g_allocations_in_loop, 0u);
+    EXPECT_EQ(passed(s_matcher_case), counter_t(100 * matcher_checks_per_iteration + finish_check));
+    EXPECT_EQ(m_output.str(), "Running 1 test case...\n");
 }
 
 TEST_F(zero_allocation, EnteringASectionAllocatesNothingAfterItsFirstRun)

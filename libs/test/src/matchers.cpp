@@ -1,0 +1,2 @@
+// Compilation unit of the matchers.
+#include <varno/test/impl/matchers.ipp>

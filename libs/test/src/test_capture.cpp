@@ -1,0 +1,2 @@
+// Compilation unit of the captured values.
+#include <varno/test/impl/test_capture.ipp>
