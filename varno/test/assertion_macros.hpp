@@ -559,6 +559,10 @@ inline void check_equal_collections(tool_level tl, LeftIter left, LeftEnd left_e
 // reference to const E.
 template <typename E> using caught_exception = std::remove_cv_t<std::remove_reference_t<E>> const&;
 
+// Writes the exception being handled (called inside a catch handler): its type as the source
+// would spell it and, for a std::exception, its what() quoted.
+VARNO_TEST_DECL void describe_current_exception(std::ostream& out);
+
 // A failed VARNO_L_NO_THROW: "exception thrown by S: T "what"".
 VARNO_TEST_DECL void report_unexpected_exception(tool_level tl, char const* statement, char const* file,
                                                  std::size_t line);

@@ -33,8 +33,7 @@ constexpr case_sensitivity case_sensitive = case_sensitivity::sensitive;
 constexpr case_sensitivity case_insensitive = case_sensitivity::insensitive;
 
 // The base of the library's matchers. A matcher of a test program needs none.
-struct matcher_base {
-};
+struct matcher_base {};
 
 namespace detail {
 
@@ -75,10 +74,9 @@ using kept = std::conditional_t<std::is_lvalue_reference<A>::value, std::remove_
 // ---- What a value is
 
 template <typename T>
-using is_text_type =
-    std::integral_constant<bool, test_tools::tt_detail::is_c_string_type<std::decay_t<T>>::value ||
-                                     std::is_same<typename test_tools::tt_detail::string_like<T>::char_type,
-                                                  char>::value>;
+using is_text_type = std::integral_constant<
+    bool, test_tools::tt_detail::is_c_string_type<std::decay_t<T>>::value ||
+              std::is_same<typename test_tools::tt_detail::string_like<T>::char_type, char>::value>;
 
 // A narrow string of any of its kinds as a view; a null C string is absent.
 template <typename T> bool as_text(T const& value, std::string_view& text)
@@ -160,9 +158,9 @@ VARNO_TEST_DECL std::string case_remark(case_sensitivity cs);
 // ---- The report
 
 template <typename Value, typename Matcher>
-[[gnu::cold, gnu::noinline]] void report_that(bool passed, test_tools::tt_detail::tool_level tl, Value const& value,
-                                            Matcher const& matcher, char const* descr, char const* file,
-                                            std::size_t line)
+[[gnu::cold, gnu::noinline]] void report_that(bool passed, test_tools::tt_detail::tool_level tl,
+                                              Value const& value, Matcher const& matcher, char const* descr,
+                                              char const* file, std::size_t line)
 {
     namespace tt = test_tools::tt_detail;
     tt::check_args args{tt::CHECK_THAT, descr, nullptr, 0, {}};
@@ -248,8 +246,6 @@ private:
         return as_text(pattern, re) ? pattern_remark(re) : std::string();
     }
 };
-
-
 
 // ---- The range matchers
 
@@ -376,9 +372,10 @@ private:
     {
         // Which elements the value has, with or without the negation.
         bool const some = (q == quantifier::any) != negated;
-        char const* const lead = q == quantifier::all ? (negated ? "has an element not matching ("
-                                                                 : "has every element matching (")
-                                                      : (some ? "has an element matching (" : "has no element matching (");
+        char const* const lead =
+            q == quantifier::all
+                ? (negated ? "has an element not matching (" : "has every element matching (")
+                : (some ? "has an element matching (" : "has no element matching (");
         return lead + description_of(matcher) + ")";
     }
 };
@@ -405,7 +402,10 @@ struct relative_matcher : matcher_base {
     {
         return within_relative(static_cast<double>(value), target, fraction);
     }
-    std::string describe() const { return "is within a relative " + shown(fraction) + " of " + shown(target); }
+    std::string describe() const
+    {
+        return "is within a relative " + shown(fraction) + " of " + shown(target);
+    }
     std::string describe_negated() const
     {
         return "is not within a relative " + shown(fraction) + " of " + shown(target);
@@ -421,7 +421,10 @@ template <typename Float> struct ulp_matcher : matcher_base {
         return ulp_distance(static_cast<Float>(value), target) <= ulps;
     }
     std::string describe() const { return "is within " + shown(ulps) + " ULP of " + shown(target); }
-    std::string describe_negated() const { return "is not within " + shown(ulps) + " ULP of " + shown(target); }
+    std::string describe_negated() const
+    {
+        return "is not within " + shown(ulps) + " ULP of " + shown(target);
+    }
 };
 
 // ---- Predicates and compositions
@@ -441,7 +444,8 @@ template <typename A, typename B, bool Conjunction> struct composed_matcher : ma
 
     template <typename T> bool match(T const& value) const
     {
-        return Conjunction ? first.match(value) && second.match(value) : first.match(value) || second.match(value);
+        return Conjunction ? first.match(value) && second.match(value)
+                           : first.match(value) || second.match(value);
     }
     std::string describe() const
     {
@@ -472,8 +476,7 @@ using enable_composition = std::enable_if_t<is_matcher<A>::value && is_matcher<B
 
 // ---- Strings: a std::string, std::string_view, C string or character array
 
-template <typename S>
-detail::text_matcher<detail::kept<S>> contains(S&& part, case_sensitivity cs)
+template <typename S> detail::text_matcher<detail::kept<S>> contains(S&& part, case_sensitivity cs)
 {
     return {{}, detail::text_relation::contains, std::forward<S>(part), cs};
 }
@@ -598,13 +601,13 @@ detail::negated_matcher<M> operator!(M const& m)
 } // namespace matchers
 } // namespace varno
 
-#define VARNO_TEST_TOOL_THAT_(TL, V, ...)                                                                    \
-    ::varno::matchers::detail::check_that(::varno::test_tools::tt_detail::TL, (V), (__VA_ARGS__), #V,        \
+#define VARNO_TEST_TOOL_THAT_(TL, V, VD, ...)                                                                \
+    ::varno::matchers::detail::check_that(::varno::test_tools::tt_detail::TL, (V), (__VA_ARGS__), VD,        \
                                           __FILE__, __LINE__)
 
 // The value matches the matcher: "check_that names failed [{"a", "b"} does not contain "c"]".
-#define VARNO_WARN_THAT(V, ...) VARNO_TEST_TOOL_THAT_(WARN, V, __VA_ARGS__)
-#define VARNO_CHECK_THAT(V, ...) VARNO_TEST_TOOL_THAT_(CHECK, V, __VA_ARGS__)
-#define VARNO_REQUIRE_THAT(V, ...) VARNO_TEST_TOOL_THAT_(REQUIRE, V, __VA_ARGS__)
+#define VARNO_WARN_THAT(V, ...) VARNO_TEST_TOOL_THAT_(WARN, V, #V, __VA_ARGS__)
+#define VARNO_CHECK_THAT(V, ...) VARNO_TEST_TOOL_THAT_(CHECK, V, #V, __VA_ARGS__)
+#define VARNO_REQUIRE_THAT(V, ...) VARNO_TEST_TOOL_THAT_(REQUIRE, V, #V, __VA_ARGS__)
 
 #endif

@@ -25,8 +25,8 @@ template <typename... Values>
 void write_captures(std::ostream& output, char const* names, Values const&... values)
 {
     bool first = true;
-    ((names = write_capture_name(output, names, first), test_tools::tt_detail::print_value_clean(output, values),
-      first = false),
+    ((names = write_capture_name(output, names, first),
+      test_tools::tt_detail::print_value_clean(output, values), first = false),
      ...);
 }
 

@@ -130,7 +130,8 @@ void write_exception_type(std::ostream& out)
     out << (status == 0 && demangled ? demangled.get() : type->name());
 }
 
-// The exception being handled: its type and, for a std::exception, its what() quoted.
+} // namespace
+
 void describe_current_exception(std::ostream& out)
 {
     write_exception_type(out);
@@ -142,6 +143,8 @@ void describe_current_exception(std::ostream& out)
     } catch (...) {
     }
 }
+
+namespace {
 
 // Reports a failed check whose text is `lead`, the exception being handled, then `tail`.
 void report_failure_with_exception(tool_level tl, std::string const& lead, char const* tail, char const* file,

@@ -4,6 +4,8 @@
 #define VARNO_TEST_IMPL_FRAMEWORK_IPP
 
 #include <varno/test/framework.hpp>
+
+#include <varno/test/death_checks.hpp>
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/run_guard.hpp>
@@ -303,6 +305,8 @@ public:
         context_frame* const outer_context = ut_detail::g_innermost_context;
         unit_test_monitor_t::error_level const level = unit_test_monitor.execute_and_translate(tc);
         ut_detail::reset_context(outer_context);
+        // A death check's child that the jump left waiting is ended, not left behind.
+        ut_detail::end_abandoned_death_check();
         // A jump out of a time-out or a fatal signal may have left this thread inside a report.
         ut_detail::report_lock::drop_abandoned_scopes();
         return level;

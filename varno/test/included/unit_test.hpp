@@ -28,6 +28,7 @@
 #include <varno/test/impl/coloured_log_formatter.ipp>
 #include <varno/test/impl/coloured_report_formatter.ipp>
 #include <varno/test/impl/compiler_log_formatter.ipp>
+#include <varno/test/impl/death_checks.ipp>
 #include <varno/test/impl/entry_listener_formatter.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>

@@ -65,26 +65,29 @@ TEST(matchers, StringsMatchByTheirCharactersWithOrWithoutCase)
         run("equals needs the whole text", s, equals("Hell")),
         run("char array value", "Hello", equals("hello", case_insensitive)),
         run("null C string matches nothing", null_text, contains("")),
-        run("bytes above ASCII are not folded", std::string("\xc3\x89"), equals("\xc3\xa9", case_insensitive)),
+        run("bytes above ASCII are not folded", std::string("\xc3\x89"),
+            equals("\xc3\xa9", case_insensitive)),
         run("regex whole string", s, matches("H.*o")),
         run("regex partial is no match", s, matches("ell")),
         run("regex invalid", s, matches("(")),
     };
-    expect_rows(got, {
-                         {true, "contains \"\"", "does not contain \"\""},
-                         {false, "contains \"abc\"", "does not contain \"abc\""},
-                         {true, "contains \"ELL\" (ignoring case)", "does not contain \"ELL\" (ignoring case)"},
-                         {false, "starts with \"h\"", "does not start with \"h\""},
-                         {true, "ends with \"LO\" (ignoring case)", "does not end with \"LO\" (ignoring case)"},
-                         {false, "equals \"Hell\"", "does not equal \"Hell\""},
-                         {true, "equals \"hello\" (ignoring case)", "does not equal \"hello\" (ignoring case)"},
-                         {false, "contains \"\"", "does not contain \"\""},
-                         {false, "equals \"\xc3\xa9\" (ignoring case)", "does not equal \"\xc3\xa9\" (ignoring case)"},
-                         {true, "matches \"H.*o\"", "does not match \"H.*o\""},
-                         {false, "matches \"ell\"", "does not match \"ell\""},
-                         {false, "matches \"(\", not a valid regular expression",
-                          "does not match \"(\", not a valid regular expression"},
-                     });
+    expect_rows(
+        got,
+        {
+            {true, "contains \"\"", "does not contain \"\""},
+            {false, "contains \"abc\"", "does not contain \"abc\""},
+            {true, "contains \"ELL\" (ignoring case)", "does not contain \"ELL\" (ignoring case)"},
+            {false, "starts with \"h\"", "does not start with \"h\""},
+            {true, "ends with \"LO\" (ignoring case)", "does not end with \"LO\" (ignoring case)"},
+            {false, "equals \"Hell\"", "does not equal \"Hell\""},
+            {true, "equals \"hello\" (ignoring case)", "does not equal \"hello\" (ignoring case)"},
+            {false, "contains \"\"", "does not contain \"\""},
+            {false, "equals \"\xc3\xa9\" (ignoring case)", "does not equal \"\xc3\xa9\" (ignoring case)"},
+            {true, "matches \"H.*o\"", "does not match \"H.*o\""},
+            {false, "matches \"ell\"", "does not match \"ell\""},
+            {false, "matches \"(\", not a valid regular expression",
+             "does not match \"(\", not a valid regular expression"},
+        });
 }
 
 TEST(matchers, RangesAreSearchedCountedAndComparedInAnyOrder)
@@ -109,22 +112,23 @@ TEST(matchers, RangesAreSearchedCountedAndComparedInAnyOrder)
         run("none of an empty range", std::vector<int>(), none_of(is_even())),
         run("any of an empty range", std::vector<int>(), any_of(is_even())),
     };
-    expect_rows(got, {
-                         {true, "contains 2", "does not contain 2"},
-                         {true, "contains \"b\"", "does not contain \"b\""},
-                         {true, "contains all of {1, 3}", "does not contain all of {1, 3}"},
-                         {false, "contains all of {1, 4}", "does not contain all of {1, 4}"},
-                         {true, "equals {1, 1, 2, 3} in any order", "does not equal {1, 1, 2, 3} in any order"},
-                         {false, "equals {1, 2, 2, 3} in any order", "does not equal {1, 2, 2, 3} in any order"},
-                         {false, "equals {1, 2, 3} in any order", "does not equal {1, 2, 3} in any order"},
-                         {true, "has size 2", "does not have size 2"},
-                         {true, "has a size that is not within 0.5 of 2", "has a size that is within 0.5 of 2"},
-                         {true, "is empty", "is not empty"},
-                         {false, "has every element matching (is even)", "has an element not matching (is even)"},
-                         {true, "has an element matching (is even)", "has no element matching (is even)"},
-                         {true, "has no element matching (is even)", "has an element matching (is even)"},
-                         {false, "has an element matching (is even)", "has no element matching (is even)"},
-                     });
+    expect_rows(got,
+                {
+                    {true, "contains 2", "does not contain 2"},
+                    {true, "contains \"b\"", "does not contain \"b\""},
+                    {true, "contains all of {1, 3}", "does not contain all of {1, 3}"},
+                    {false, "contains all of {1, 4}", "does not contain all of {1, 4}"},
+                    {true, "equals {1, 1, 2, 3} in any order", "does not equal {1, 1, 2, 3} in any order"},
+                    {false, "equals {1, 2, 2, 3} in any order", "does not equal {1, 2, 2, 3} in any order"},
+                    {false, "equals {1, 2, 3} in any order", "does not equal {1, 2, 3} in any order"},
+                    {true, "has size 2", "does not have size 2"},
+                    {true, "has a size that is not within 0.5 of 2", "has a size that is within 0.5 of 2"},
+                    {true, "is empty", "is not empty"},
+                    {false, "has every element matching (is even)", "has an element not matching (is even)"},
+                    {true, "has an element matching (is even)", "has no element matching (is even)"},
+                    {true, "has no element matching (is even)", "has an element matching (is even)"},
+                    {false, "has an element matching (is even)", "has no element matching (is even)"},
+                });
 }
 
 TEST(matchers, CompositionsSayTheirPartsAndTheNegationOfTheWhole)

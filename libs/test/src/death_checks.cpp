@@ -1,0 +1,2 @@
+// Compilation unit of the death checks.
+#include <varno/test/impl/death_checks.ipp>
