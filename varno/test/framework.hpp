@@ -68,8 +68,13 @@ VARNO_TEST_DECL unsigned int shuffle_seed();
 // Flushes the files that take the log and the report, when files were asked for.
 VARNO_TEST_DECL void flush_output_files();
 
-// Ends the final report with what was asked for beyond it (the slowest test cases).
+// Ends the final report with what was asked for beyond it (the slowest test cases, the results
+// that differed between repeats).
 VARNO_TEST_DECL void finish_report();
+
+// The program's exit code for the master suite's result code `last`: with --repeat or
+// --until_failure, the worst of every repeat's (an error, 200, before a failed check, 201).
+VARNO_TEST_DECL int worst_repeat_result_code(int last);
 
 // The master suite, or null before the tree is built.
 VARNO_TEST_DECL test_suite const* master_suite_or_null();

@@ -56,6 +56,9 @@ struct VARNO_TEST_DECL case_record {
     failure_record const* first_failure() const;
 };
 
+// A case as `--run_test` selects it: its suites below the master suite, then its name.
+VARNO_TEST_DECL std::string selection_path(case_record const& record);
+
 struct VARNO_TEST_DECL run_summary {
     std::string master_suite_name;
     counter_t tests = 0;

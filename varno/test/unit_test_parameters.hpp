@@ -74,6 +74,15 @@ VARNO_TEST_DECL bool version();
 // Every parameter with its values, default and environment variable.
 VARNO_TEST_DECL void print_help(std::ostream& os);
 
+// Run control. --abort_after=N: the run stops after N failed test cases (0: never).
+// --repeat=N: the selection runs N times (0 when not given: once, or with --until_failure until
+// a run fails). --until_failure=yes: the repeats end with the first run that fails.
+// --break_on_failure=yes: a failed check raises SIGTRAP when a debugger traces the program.
+VARNO_TEST_DECL counter_t abort_after();
+VARNO_TEST_DECL counter_t repeat();
+VARNO_TEST_DECL bool until_failure();
+VARNO_TEST_DECL bool break_on_failure();
+
 // Every test case in a worker process: asked for, or implied by more than one job.
 VARNO_TEST_DECL bool isolate();
 // --isolate=fresh: a worker process of its own for every test case.

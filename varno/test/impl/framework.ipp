@@ -25,6 +25,7 @@
 #include <varno/test/results_collector.hpp>
 #include <varno/test/output/html_report_writer.hpp>
 #include <varno/test/output/junit_writer.hpp>
+#include <varno/test/output/repeat_differences_report.hpp>
 #include <varno/test/output/slowest_cases_report.hpp>
 #include <varno/test/results_reporter.hpp>
 #include <varno/test/run_results.hpp>
@@ -225,6 +226,11 @@ public:
         if (int const sig = ut_detail::interrupt_signal())
             interrupted_before(tc, sig);
 
+        if (m_stopped_after_failures) {
+            not_run_after_failures(tc);
+            return;
+        }
+
         m_visiting = &tc;
         for (test_observer* to : m_observers)
             to->test_unit_start(tc);
@@ -261,11 +267,39 @@ public:
         m_visiting = nullptr;
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, elapsed);
+        count_failed_case(tc);
 
         m_curr_test_case = bkup;
 
         if (critical)
             throw test_aborted();
+    }
+
+    // --abort_after: the run stops after that many failed test cases; every case after them is
+    // reported as skipped, with the reason.
+    void count_failed_case(test_case const& tc)
+    {
+        counter_t const limit = runtime_config::abort_after();
+        if (limit == 0)
+            return;
+        test_results const& tr = results_collector.results(tc.p_id);
+        if (!tr.passed() && !tr.p_skipped && ++m_failed_cases >= limit)
+            m_stopped_after_failures = true;
+    }
+
+    void not_run_after_failures(test_case const& tc)
+    {
+        test_unit_id const bkup = m_curr_test_case;
+        m_curr_test_case = tc.p_id;
+        std::string const reason = "the run stopped after " + std::to_string(m_failed_cases) + " failed test case" +
+                                   (m_failed_cases == 1 ? "" : "s") + " (--abort_after)";
+        for (test_observer* to : m_observers)
+            to->test_unit_start(tc);
+        for (test_observer* to : m_observers)
+            to->test_case_skipped(tc, const_string(reason), tc.p_file_name, tc.p_line_num);
+        for (test_observer* to : m_observers)
+            to->test_unit_finish(tc, 0);
+        m_curr_test_case = bkup;
     }
 
     // The case's body runs in a worker process, whose events are replayed here; whatever
@@ -283,6 +317,7 @@ public:
         m_visiting = nullptr;
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, elapsed);
+        count_failed_case(tc);
         m_curr_test_case = bkup;
         if (interrupted)
             throw test_aborted();
@@ -411,6 +446,11 @@ public:
 
     bool m_test_in_progress;
     unsigned int m_shuffle_seed = 0;
+    // --abort_after: the failed test cases so far, and whether the limit was reached.
+    counter_t m_failed_cases = 0;
+    bool m_stopped_after_failures = false;
+    // The worst result code of the repeats of the selection run so far (--repeat).
+    int m_worst_repeat_code = 0;
     // What a premature end must finish: the suites entered and not yet left, and the case whose
     // start has been sent and whose finish has not.
     std::vector<test_suite const*> m_open_suites;
@@ -452,6 +492,15 @@ void use_terminal_colours()
         results_reporter::set_format(new output::coloured_report_formatter);
 }
 
+// Of two result codes, the one that says more went wrong: an error (200) before a failed check
+// (201), either before success.
+int worse_result_code(int a, int b)
+{
+    if (a == exit_exception_failure || b == exit_exception_failure)
+        return exit_exception_failure;
+    return a != exit_success ? a : b;
+}
+
 // The files asked for instead of the standard streams, and the JUnit report. They live until the
 // process ends: the log and the reporter may write to them during any static destruction, so
 // they are never destroyed, and they are flushed when the run and the report end.
@@ -462,9 +511,10 @@ struct output_files {
     std::ofstream* html = nullptr;
     output::html_report_writer* html_writer = nullptr;
     output::slowest_cases_report* slowest = nullptr;
+    output::repeat_differences_report* repeats = nullptr;
 
     // The outputs that are written from the run's records.
-    bool need_run_results() const { return junit || html_writer || slowest; }
+    bool need_run_results() const { return junit || html_writer || slowest || repeats; }
 };
 
 output_files& s_output_files()
@@ -514,6 +564,8 @@ void finish_report()
     // Plain text after an XML report would break its document.
     if (files.slowest && runtime_config::report_format() == CLF)
         files.slowest->print(output_stream_guard(files.report ? *files.report : std::cerr));
+    if (files.repeats && runtime_config::report_format() == CLF)
+        files.repeats->print(output_stream_guard(files.report ? *files.report : std::cerr));
 }
 
 } // namespace ut_detail
@@ -576,6 +628,10 @@ void open_output_files()
     if (runtime_config::show_slowest() > 0 && !files.slowest) {
         files.slowest = new output::slowest_cases_report(runtime_config::show_slowest());
         run_results.add_listener(*files.slowest);
+    }
+    if ((runtime_config::repeat() > 1 || runtime_config::until_failure()) && !files.repeats) {
+        files.repeats = new output::repeat_differences_report;
+        run_results.add_listener(*files.repeats);
     }
 }
 
@@ -779,7 +835,7 @@ void run(test_unit_id id, bool continue_test)
 
     if (call_start_finish) {
         for (test_observer* to : impl.m_observers)
-            to->test_start(tcc.m_count);
+            to->test_start(tcc.m_count * (runtime_config::repeat() > 1 ? runtime_config::repeat() : 1));
     }
     if (guard)
         guard->arm_exit_handlers();
@@ -817,12 +873,53 @@ void run(test_unit_id id, bool continue_test)
             std::srand(seed);
     }
 
-    try {
-        // The test cases' signal handling stays installed from one case to the next.
-        varno::detail::run_signal_scope const signal_scope;
-        traverse_test_tree(id, impl);
-    } catch (test_aborted const&) {
-        // The abort has already finished every enclosing suite; the run ends here.
+    // --repeat and --until_failure: the selection runs again, in the same order (the same seed),
+    // until the repeats are done, a repeat fails, a critical error ends the run or --abort_after
+    // stops it. Only a top-level run repeats.
+    bool const until_failure = call_start_finish && runtime_config::until_failure();
+    counter_t const repeats_asked = call_start_finish ? runtime_config::repeat() : 1;
+    // 0 for no bound: until a repeat fails.
+    counter_t const repeats = until_failure ? repeats_asked : repeats_asked == 0 ? 1 : repeats_asked;
+    output_files& files = s_output_files();
+    for (unsigned long repeat = 1;; ++repeat) {
+        if (repeat > 1) {
+            wrap_stringstream msg;
+            msg << "Repeat " << repeat;
+            if (repeats > 1)
+                msg << " of " << repeats;
+            test_tools::tt_detail::check_impl(false, msg, __FILE__, __LINE__, test_tools::tt_detail::WARN,
+                                              test_tools::tt_detail::MSG_ONLY, 0);
+            if (seed_param != 0)
+                std::srand(seed);
+            if (impl.m_isolated) {
+                // The isolated runner plans one walk: a new one for each repeat.
+                impl.m_isolated.reset();
+                impl.m_isolated = std::make_unique<ut_detail::isolated_runner>(
+                    runtime_config::jobs(), runtime_config::isolate_each_case(), &framework_impl::run_case_body,
+                    impl);
+                impl.m_isolated->plan(id);
+                if (seed_param != 0)
+                    std::srand(seed);
+            }
+        }
+        bool critical = false;
+        try {
+            // The test cases' signal handling stays installed from one case to the next.
+            varno::detail::run_signal_scope const signal_scope;
+            traverse_test_tree(id, impl);
+        } catch (test_aborted const&) {
+            // The abort has already finished every enclosing suite; the run ends here.
+            critical = true;
+        }
+        if (repeats == 1 && !until_failure)
+            break;
+        int const code = results_collector.results(id).result_code();
+        impl.m_worst_repeat_code = worse_result_code(impl.m_worst_repeat_code, code);
+        if (files.repeats)
+            files.repeats->repeat_finished();
+        if (critical || impl.m_stopped_after_failures || (until_failure && code != 0) ||
+            (repeats != 0 && repeat >= repeats))
+            break;
     }
 
     if (call_start_finish) {
@@ -884,6 +981,11 @@ bool tree_function_missing()
 unsigned int shuffle_seed()
 {
     return s_frk_impl().m_shuffle_seed;
+}
+
+int worst_repeat_result_code(int last)
+{
+    return worse_result_code(s_frk_impl().m_worst_repeat_code, last);
 }
 
 test_suite const* master_suite_or_null()

@@ -247,6 +247,14 @@ void run_results_impl::skip_unit(test_unit const& tu, char const* reason)
     m_suite_path = std::move(saved);
 }
 
+std::string selection_path(case_record const& record)
+{
+    std::string::size_type const below_master = record.suite_path.find('/');
+    if (below_master == std::string::npos)
+        return record.name;
+    return record.suite_path.substr(below_master + 1) + '/' + record.name;
+}
+
 failure_record const* case_record::first_failure() const
 {
     auto const error = std::find_if(failures.begin(), failures.end(),

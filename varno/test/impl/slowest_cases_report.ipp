@@ -12,19 +12,6 @@ namespace varno {
 namespace unit_test {
 namespace output {
 
-namespace {
-
-// A case as `--run_test` selects it: its suites below the master suite, then its name.
-std::string selection_path(case_record const& record)
-{
-    std::string::size_type const below_master = record.suite_path.find('/');
-    if (below_master == std::string::npos)
-        return record.name;
-    return record.suite_path.substr(below_master + 1) + '/' + record.name;
-}
-
-} // namespace
-
 slowest_cases_report::slowest_cases_report(counter_t count) : m_count(count), m_cases_run(0), m_run_wall_time(0)
 {
 }

@@ -7,8 +7,10 @@
 
 #include <varno/test/test_tools.hpp>
 
+#include <varno/test/detail/debugger_break.hpp>
 #include <varno/test/detail/log_level.hpp>
 #include <varno/test/detail/report_lock.hpp>
+#include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_log.hpp>
@@ -347,6 +349,7 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
         unit_test::framework::assertion_result(true);
     else if (tl == CHECK || tl == REQUIRE)
         unit_test::framework::assertion_result(false);
+    bool const stops = (tl == CHECK || tl == REQUIRE) && unit_test::runtime_config::break_on_failure();
 
     if (ct == SET_CHECKPOINT) {
         unit_test_log << log::file(file_name) << log::line(line_num) << log::checkpoint(descr.text());
@@ -363,6 +366,9 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
         }
         unit_test_log << log::end();
     }
+    // After the entry is written, so that the debugger's user has read it when the program stops.
+    if (stops)
+        unit_test::ut_detail::break_into_debugger();
 
     return tl == REQUIRE;
 }

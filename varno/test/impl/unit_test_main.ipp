@@ -33,7 +33,8 @@ VARNO_TEST_DECL int main(int argc, char* argv[])
             return varno::exit_exception_failure;
         if (runtime_config::no_result_code())
             return varno::exit_success;
-        return results_collector.results(framework::master_test_suite().p_id).result_code();
+        return ut_detail::worst_repeat_result_code(
+            results_collector.results(framework::master_test_suite().p_id).result_code());
     } catch (std::logic_error const& ex) {
         // Misuse of the framework: the user's tree could not be built or run as given.
         std::cerr << "Varno.Test internal framework error: " << ex.what() << std::endl;

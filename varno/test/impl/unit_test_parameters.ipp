@@ -127,6 +127,16 @@ struct shard_choice {
     ROW(jobs_asked, unsigned int, "--jobs", "VARNO_TEST_JOBS", checked, jobs_of,                              \
         "a number of at least 1, or auto", "1",                                                               \
         "how many test cases run at once, each in a worker process; auto: one per core")                      \
+    ROW(abort_after, counter_t, "--abort_after", "VARNO_TEST_ABORT_AFTER", checked, failed_case_count,       \
+        "a number of failed test cases", "0 (never)",                                                         \
+        "the run stops after that many failed test cases; the cases not run are reported as skipped")         \
+    ROW(repeat, counter_t, "--repeat", "VARNO_TEST_REPEAT", checked, repeat_count,                            \
+        "a number of runs", "1",                                                                              \
+        "the selection runs that many times, in the same order; the report ends with the results that differed")\
+    ROW(until_failure, bool, "--until_failure", "VARNO_TEST_UNTIL_FAILURE", flag, is_yes,                    \
+        "yes, no", "no", "yes: the selection runs again until a run fails (at most --repeat times, when given)")\
+    ROW(break_on_failure, bool, "--break_on_failure", "VARNO_TEST_BREAK_ON_FAILURE", flag, is_yes,           \
+        "yes, no", "no", "yes: a failed check stops the program in the debugger that traces it (SIGTRAP)")   \
     ROW(list_content, bool, "--list_content", nullptr, valueless, is_present,                                 \
         "", "", "prints the test tree, one unit a line, and exits")                                           \
     ROW(help, bool, "--help", nullptr, valueless, is_present,                                                 \
@@ -423,17 +433,33 @@ long allocation_number(parameter_value const& v)
     return v.text.is_empty() ? 1L : interpret_long(v.text);
 }
 
-// A count of test cases, read whole: a text that is not one (a sign, a letter, more digits than
-// any run has cases) warns and shows none, rather than as many as its characters add up to.
-counter_t slowest_count(parameter_value const& v)
+// A count, read whole: a text that is not one (a sign, a letter, more digits than any run
+// needs) warns that the default applies and gives 0, rather than as many as its characters add
+// up to. `what` names the count in the warning.
+counter_t whole_count(parameter_value const& v, char const* what, char const* default_text)
 {
     if (v.text.is_empty())
         return 0;
     std::string const text = as_string(v.text);
     if (text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos)
         return std::stoul(text);
-    warn(v.source + ": not a number of test cases; the default (0) applies");
+    warn(v.source + ": not " + what + "; the default (" + default_text + ") applies");
     return 0;
+}
+
+counter_t slowest_count(parameter_value const& v)
+{
+    return whole_count(v, "a number of test cases", "0");
+}
+
+counter_t failed_case_count(parameter_value const& v)
+{
+    return whole_count(v, "a number of failed test cases", "0");
+}
+
+counter_t repeat_count(parameter_value const& v)
+{
+    return whole_count(v, "a number of runs", "1");
 }
 
 // The run loop reads ut_detail::g_section_filter_given inline, for every test case.

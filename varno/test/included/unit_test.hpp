@@ -29,6 +29,7 @@
 #include <varno/test/impl/coloured_report_formatter.ipp>
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/death_checks.ipp>
+#include <varno/test/impl/debugger_break.ipp>
 #include <varno/test/impl/entry_listener_formatter.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
@@ -44,6 +45,7 @@
 #include <varno/test/impl/progress.ipp>
 #include <varno/test/impl/progress_monitor.ipp>
 #include <varno/test/impl/readable_duration.ipp>
+#include <varno/test/impl/repeat_differences_report.ipp>
 #include <varno/test/impl/report_lock.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>

@@ -727,6 +727,8 @@ std::map<std::string, checked_bad_input> const s_checked_bad_inputs = {
     {"--jobs", {"0", "not a number of at least 1, nor auto; the default (1) applies", false}},
     {"--shard", {"3/3", "", true}},
     {"--show_slowest", {"-2", "not a number of test cases; the default (0) applies", false}},
+    {"--abort_after", {"one", "not a number of failed test cases; the default (0) applies", false}},
+    {"--repeat", {"-3", "not a number of runs; the default (1) applies", false}},
 };
 
 // Two texts that the row reads as two different values.
