@@ -20,8 +20,8 @@
 #include <type_traits>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 using unit_test::ut_detail::fast_pass;
 
@@ -392,7 +392,7 @@ inline void check_close(tool_level tl, Left const& left, Right const& right, Tol
                         char const* left_descr, char const* right_descr, char const* toler_descr,
                         char const* file, std::size_t line)
 {
-    bool const passed = check_is_close(left, right, tolerance);
+    bool const passed = test_tools::check_is_close(left, right, tolerance);
     if (!fast_pass(passed))
         report_close(passed, tl, left, right, tolerance, left_descr, right_descr, toler_descr, file, line);
 }
@@ -413,7 +413,7 @@ template <typename Value, typename Tolerance>
 inline void check_small(tool_level tl, Value const& value, Tolerance const& tolerance,
                         char const* value_descr, char const* toler_descr, char const* file, std::size_t line)
 {
-    bool const passed = check_is_small(value, tolerance);
+    bool const passed = test_tools::check_is_small(value, tolerance);
     if (!fast_pass(passed))
         report_small(passed, tl, value, tolerance, value_descr, toler_descr, file, line);
 }
@@ -584,8 +584,8 @@ VARNO_TEST_DECL void report_exception_message(tool_level tl, char const* expecte
 VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const* statement, char const* file,
                                           std::size_t line);
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 // ---- Preprocessor helpers

@@ -49,12 +49,16 @@ template <typename T, std::size_t N> std::vector<T> samples(T const (&array)[N])
     return std::vector<T>(array, array + N);
 }
 
-namespace detail {
+} // namespace data
+namespace unit_test {
+namespace ut_detail {
 
 template <typename Range>
 using element_of = std::decay_t<decltype(*std::begin(std::declval<Range const&>()))>;
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
+namespace data {
 
 // The i-th elements of every range, as tuples, for as many samples as the shortest range has.
 template <typename... Ranges>

@@ -20,8 +20,8 @@
 #include <type_traits>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 // What the statement of a death check is expected to do.
 struct death_prediction {
@@ -49,8 +49,8 @@ inline void check_death_of(tool_level tl, death_prediction const& prediction, F&
                 file, line);
 }
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 
 namespace unit_test {
 namespace ut_detail {

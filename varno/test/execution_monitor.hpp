@@ -42,7 +42,8 @@ struct execution_aborted {};
 
 class execution_monitor;
 
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 // One link of the chain of custom exception translators (see
 // execution_monitor::register_exception_translator). A link runs the rest of the chain, and at
@@ -64,7 +65,8 @@ private:
     std::unique_ptr<translate_exception_base> m_next;
 };
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 
 class VARNO_TEST_DECL execution_monitor {
 public:
@@ -113,7 +115,8 @@ private:
     std::unique_ptr<detail::translate_exception_base> m_custom_translators;
 };
 
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 // Composes msg1 then msg2 into the monitor's message buffer (at most 511 characters in all, each
 // part ending early at a NUL) and throws an execution_exception with code ec viewing it.
@@ -171,7 +174,8 @@ private:
     Translator m_translator;
 };
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 
 template <typename Exception, typename Translator>
 void execution_monitor::register_exception_translator(Translator translator)

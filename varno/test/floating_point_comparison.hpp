@@ -3,12 +3,14 @@
 #ifndef VARNO_TEST_FLOATING_POINT_COMPARISON_HPP
 #define VARNO_TEST_FLOATING_POINT_COMPARISON_HPP
 
+#include <varno/test/detail/config.hpp>
+
 #include <limits>
 #include <type_traits>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 // The type in which two operands are compared: their common type when it is a floating-point
 // one, double for integers.
@@ -32,7 +34,9 @@ template <typename FPT> inline FPT safe_fpt_division(FPT f1, FPT f2)
     return f1 / f2;
 }
 
-} // namespace tt_detail
+} // namespace ut_detail
+} // namespace unit_test
+namespace test_tools {
 
 // True when the difference of the two values, relative to each of them, is at most
 // `tolerance_percent` percent of it. Equal values are always close (both zero included); a NaN

@@ -61,7 +61,9 @@ template <typename T> values_generator<T> range(T first, T last)
     return range(first, last, T(1));
 }
 
-namespace detail {
+} // namespace gen
+namespace unit_test {
+namespace ut_detail {
 
 // A small generator of pseudo-random numbers whose sequence is the same on every platform and
 // standard library, so that a seed names the same values everywhere.
@@ -73,7 +75,9 @@ inline std::uint64_t split_mix(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
+namespace gen {
 
 // `count` numbers drawn from [min, max] (integers) or [min, max) (floating point), the same for
 // the same run seed: the seed of a shuffled run (--random), else 0, so that a failing value comes

@@ -47,6 +47,13 @@ private:
 };
 
 } // namespace test_tools
+
+namespace unit_test {
+namespace ut_detail {
+// The assertion engine's internals speak of it by its short name.
+using test_tools::predicate_result;
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

@@ -15,8 +15,8 @@
 #include <utility>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 // Writes one value as the log shows it. Every type without a form of its own gets the library's
 // general form (print_default below): the stream's << where the type has one, and otherwise its
@@ -257,13 +257,17 @@ template <typename T> void print_log_value<T>::operator()(std::ostream& ostr, T 
     print_default(ostr, t);
 }
 
-} // namespace tt_detail
+} // namespace ut_detail
+} // namespace unit_test
+namespace test_tools {
 
 // The same template under the namespace of the assertion tools, where earlier versions had it; a
 // specialisation may name either (template <> struct varno::test_tools::print_log_value<T>).
 using tt_detail::print_log_value;
 
-namespace tt_detail {
+} // namespace test_tools
+namespace unit_test {
+namespace ut_detail {
 
 // Whether print_log_value<T> is the general form, not a specialisation (the library's or a test
 // program's).
@@ -354,8 +358,8 @@ private:
     unsigned long m_cut_values = 0;
 };
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

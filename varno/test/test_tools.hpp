@@ -13,8 +13,8 @@
 #include <iosfwd>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 enum tool_level { WARN = 0, CHECK = 1, REQUIRE = 2, PASS = 3 };
 
@@ -101,8 +101,8 @@ VARNO_TEST_DECL predicate_result equal_impl(wchar_t const* left, wchar_t const* 
 
 VARNO_TEST_DECL bool is_defined_impl(const_string symbol_name, const_string symbol_value);
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

@@ -22,4 +22,20 @@
 
 #include <varno/test/detail/version.hpp>
 
+// The library's internals live in one namespace, varno::unit_test::ut_detail. The other names by
+// which its interfaces reach them (the execution monitor's varno::detail, the assertion engine's
+// varno::test_tools::tt_detail) are aliases of it: qualified names such as
+// varno::test_tools::tt_detail::check_impl, and specialisations written with such a qualified
+// name, keep working; a block of code opens the namespace by its own name.
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+} // namespace ut_detail
+} // namespace unit_test
+namespace detail = unit_test::ut_detail;
+namespace test_tools {
+namespace tt_detail = unit_test::ut_detail;
+} // namespace test_tools
+} // namespace varno
+
 #endif

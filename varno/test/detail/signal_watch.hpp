@@ -5,10 +5,13 @@
 #ifndef VARNO_TEST_DETAIL_SIGNAL_WATCH_HPP
 #define VARNO_TEST_DETAIL_SIGNAL_WATCH_HPP
 
+#include <varno/test/detail/config.hpp>
+
 #include <signal.h>
 
 namespace varno {
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 // The C library's own functions, for the library's calls: these are never taken for changes.
 int real_sigaction(int sig, struct sigaction const* act, struct sigaction* old_act);
@@ -27,7 +30,8 @@ bool take_alternate_stack_change();
 // The same for the signal mask, changed through sigprocmask, pthread_sigmask or sigset.
 bool take_signal_mask_change();
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

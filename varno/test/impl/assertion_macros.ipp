@@ -18,8 +18,8 @@
 #include <typeinfo>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 char const* relation_text(relation r)
 {
@@ -211,8 +211,8 @@ void report_any_exception(tool_level tl, bool thrown, char const* statement, cha
     check_impl(pr, descr, file, line, tl, CHECK_MSG, 0);
 }
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

@@ -35,8 +35,8 @@
 #endif
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 namespace {
 
@@ -491,8 +491,8 @@ void check_death(tool_level tl, death_prediction const& prediction, void (*state
     check_impl(pr, descr, file, line, tl, CHECK_MSG, 0);
 }
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 
 namespace unit_test {
 namespace ut_detail {

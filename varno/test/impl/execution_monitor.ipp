@@ -28,7 +28,8 @@
 #include <unistd.h>
 
 namespace varno {
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 namespace {
 
@@ -402,7 +403,8 @@ private:
 
 std::atomic<signal_handler*> signal_handler::s_active_handler{nullptr};
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 extern "C" {
@@ -415,7 +417,8 @@ static void execution_monitor_signal_handler(int sig)
 }
 
 namespace varno {
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 void signal_handler::on_signal(int sig)
 {
@@ -654,7 +657,8 @@ void signal_handler::rearm_previous_timer()
     setitimer(ITIMER_REAL, &restored, nullptr);
 }
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 // The sanitizers' allocators keep a lock for each size class of block and one for large blocks;
@@ -662,7 +666,8 @@ void signal_handler::rearm_previous_timer()
 extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace varno {
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 // A fault may have been met inside the memory allocator, which a jump then left holding a lock
 // (glibc aborts inside free on a double free; a time-out may land while an allocation holds one),
@@ -762,9 +767,11 @@ void signal_handler::throw_verdict(int sig)
     throw unix_signal_exception(ec, em, elsewhere);
 }
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 run_signal_scope::run_signal_scope()
 {
@@ -812,7 +819,8 @@ void abandon_monitored_call(int sig)
     signal_handler::abandon(sig);
 }
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 
 execution_monitor::execution_monitor() = default;
 

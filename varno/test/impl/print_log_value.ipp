@@ -17,8 +17,8 @@
 #include <sstream>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 namespace {
 
@@ -407,8 +407,8 @@ unit_test::const_string operand_texts::text(std::size_t i)
     return unit_test::const_string(start, end - m_starts[i]);
 }
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif

@@ -46,7 +46,8 @@ sighandler_t bsd_signal(int sig, sighandler_t handler) noexcept;
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace varno {
-namespace detail {
+namespace unit_test {
+namespace ut_detail {
 
 namespace {
 
@@ -405,7 +406,8 @@ void check_signal_watch()
 #endif
 }
 
-} // namespace detail
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #if !defined(VARNO_TEST_NO_SIGNAL_WATCH)

@@ -22,8 +22,8 @@
 #include <memory>
 
 namespace varno {
-namespace test_tools {
-namespace tt_detail {
+namespace unit_test {
+namespace ut_detail {
 
 namespace {
 
@@ -464,8 +464,8 @@ bool is_defined_impl(const_string symbol_name, const_string symbol_value)
     return symbol_name != symbol_value;
 }
 
-} // namespace tt_detail
-} // namespace test_tools
+} // namespace ut_detail
+} // namespace unit_test
 } // namespace varno
 
 #endif
