@@ -48,7 +48,8 @@ namespace ut_detail {
 
 // While the run's process replays a test case run in a worker process, the sections that
 // worker was in when it caught an error; what the functions above then report. Null otherwise.
-VARNO_TEST_DECL extern std::vector<section_info> const* g_replayed_sections;
+// Set and read by the library alone; not exported.
+extern std::vector<section_info> const* g_replayed_sections;
 
 // Called by section_scope: whether the section at (name, file, line) runs on this run of the
 // body; when it does, `depth` receives its depth, which the scope hands back when it is left.

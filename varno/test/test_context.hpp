@@ -41,7 +41,8 @@ namespace unit_test {
 class context_frame;
 
 namespace ut_detail {
-// The innermost open frame of this thread; null when there is none.
+// The innermost open frame of this thread; null when there is none. Exported and mutable: a
+// context scope around checks opens and closes its frame inline, without a call into the library.
 VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL context_frame* g_innermost_context;
 } // namespace ut_detail
 

@@ -26,6 +26,9 @@ struct own_pass_slot {
     counter_t passes;
 };
 
+// Exported, mutable and read inline by every check a test program compiles: the fast path of a
+// passing check counts into it without a call into the library. The exported mutable globals are
+// these two and the context scope's g_innermost_context, all on the fast path of a check.
 VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes;
 
 // `counter` points at the passed-assertion counter of the running test case's results record
@@ -96,6 +99,7 @@ private:
     }
 };
 
+// Exported and read inline by every check, for the same reason as g_own_passes.
 VARNO_TEST_DECL extern fast_pass_state g_fast_pass;
 
 // Counts a pass the cheap way when allowed; false means the caller must take the full path.

@@ -37,7 +37,8 @@ VARNO_TEST_DECL void section_event(unsigned sink, section_info const& section, b
 // In a worker: called with every checkpoint the test code sets, so that an error the run's
 // process reports for the case (its worker died) names the last one.
 using checkpoint_recorder = void (*)(log_checkpoint_data const& checkpoint);
-VARNO_TEST_DECL extern checkpoint_recorder s_checkpoint_recorder;
+// The library's own; not exported.
+extern checkpoint_recorder s_checkpoint_recorder;
 // In the run's process: the checkpoint the case's worker set last.
 VARNO_TEST_DECL void set_checkpoint(log_checkpoint_data const& checkpoint);
 

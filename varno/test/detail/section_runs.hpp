@@ -18,9 +18,10 @@ class section_tracker;
 class section_runs;
 
 // The runs of the test case being run now (null outside a test case), and whether a section filter
-// was given: read inline, so that a case without sections pays a few loads and stores.
-VARNO_TEST_DECL extern section_runs* g_current_section_runs;
-VARNO_TEST_DECL extern bool g_section_filter_given;
+// was given: read inline, so that a case without sections pays a few loads and stores. Only the
+// library's own files include this header: the two are not exported.
+extern section_runs* g_current_section_runs;
+extern bool g_section_filter_given;
 
 // Lives while one test case runs and is, for that time, where its sections are tracked (an
 // enclosing case's, in a nested run, is put back after). Nothing is allocated for a case whose

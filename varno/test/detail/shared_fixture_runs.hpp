@@ -21,8 +21,8 @@ namespace ut_detail {
 struct shared_fixture_type;
 
 // Whether the program declares any shared fixture: read inline, so that a program without one
-// pays a load per test case.
-VARNO_TEST_DECL extern bool g_shared_fixtures_declared;
+// pays a load per test case. The library's own; not exported.
+extern bool g_shared_fixtures_declared;
 
 // A suite fixture as the tree holds it: the fixture and the suite it serves.
 struct suite_fixture_link {
