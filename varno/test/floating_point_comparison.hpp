@@ -5,7 +5,7 @@
 
 #include <varno/test/detail/config.hpp>
 
-#include <limits>
+#include <cfloat>
 #include <type_traits>
 
 namespace varno {
@@ -25,11 +25,31 @@ template <typename FPT> inline FPT fpt_abs(FPT v)
 
 // f1 / f2 for f1 >= 0 and f2 >= 0, saturated instead of overflowing and zero instead of
 // underflowing, so that the comparison with the tolerance stays meaningful at the extremes.
+// The largest finite value and the smallest normal positive one of each floating type, from the
+// small C header rather than <limits>, which a test file would otherwise parse for three values.
+// Any other type (an extension's wider type) has no bounds known here: both are zero.
+template <typename FPT> struct fpt_bounds {
+    static constexpr FPT max() { return FPT(0); }
+    static constexpr FPT min() { return FPT(0); }
+};
+template <> struct fpt_bounds<float> {
+    static constexpr float max() { return FLT_MAX; }
+    static constexpr float min() { return FLT_MIN; }
+};
+template <> struct fpt_bounds<double> {
+    static constexpr double max() { return DBL_MAX; }
+    static constexpr double min() { return DBL_MIN; }
+};
+template <> struct fpt_bounds<long double> {
+    static constexpr long double max() { return LDBL_MAX; }
+    static constexpr long double min() { return LDBL_MIN; }
+};
+
 template <typename FPT> inline FPT safe_fpt_division(FPT f1, FPT f2)
 {
-    if (f2 < 1 && f1 > f2 * std::numeric_limits<FPT>::max())
-        return std::numeric_limits<FPT>::max();
-    if (f1 == 0 || (f2 > 1 && f1 < f2 * std::numeric_limits<FPT>::min()))
+    if (f2 < 1 && f1 > f2 * fpt_bounds<FPT>::max())
+        return fpt_bounds<FPT>::max();
+    if (f1 == 0 || (f2 > 1 && f1 < f2 * fpt_bounds<FPT>::min()))
         return FPT(0);
     return f1 / f2;
 }

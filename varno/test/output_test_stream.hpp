@@ -8,7 +8,6 @@
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>
-#include <memory>
 #include <sstream>
 
 namespace varno {
@@ -40,7 +39,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_pimpl;
+    Impl* m_pimpl; // owned
 };
 
 } // namespace test_tools

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -350,7 +349,7 @@ private:
     void value_written();
 
     std::ostringstream* m_stream;
-    std::unique_ptr<std::ostringstream> m_own_stream;
+    std::ostringstream* m_own_stream = nullptr; // owned; null while the thread's stream is used
     std::string m_text;
     std::size_t m_starts[max_operands];
     std::size_t m_count;

@@ -9,7 +9,6 @@
 #include <varno/test/utils/class_properties.hpp>
 
 #include <iterator>
-#include <list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,7 +58,7 @@ protected:
 private:
     // Shards keep a unit with what it depends on.
     friend class ut_detail::test_tree_selection;
-    std::list<test_unit_id> m_dependencies;
+    std::vector<test_unit_id> m_dependencies;
 };
 
 class VARNO_TEST_DECL test_case : public test_unit {

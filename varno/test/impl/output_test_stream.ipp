@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -43,8 +44,10 @@ struct output_test_stream::Impl {
 };
 
 output_test_stream::output_test_stream(const_string pattern_file_name, bool match_or_save)
-    : m_pimpl(std::make_unique<Impl>())
+    : m_pimpl(new Impl)
 {
+    // The destructor owns the state once the constructor has finished; until then, this does.
+    std::unique_ptr<Impl> owner(m_pimpl);
     if (!pattern_file_name.is_empty()) {
         // A copy: the view need not be null-terminated.
         std::string const name(pattern_file_name.begin(), pattern_file_name.size());
@@ -58,9 +61,13 @@ output_test_stream::output_test_stream(const_string pattern_file_name, bool matc
                                                              << (match_or_save ? "reading" : "writing"));
     }
     m_pimpl->m_match_or_save = match_or_save;
+    owner.release();
 }
 
-output_test_stream::~output_test_stream() = default;
+output_test_stream::~output_test_stream()
+{
+    delete m_pimpl;
+}
 
 predicate_result output_test_stream::is_empty(bool flush_stream)
 {

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <ios>
 #include <locale>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -342,9 +343,9 @@ operand_texts::operand_texts() : m_stream(nullptr), m_count(0), m_text_current(f
         m_stream = &shared.stream;
         m_stream->str(std::string());
     } else {
-        m_own_stream = std::make_unique<std::ostringstream>();
-        m_own_stream->imbue(std::locale::classic());
-        m_stream = m_own_stream.get();
+        std::unique_ptr<std::ostringstream> own(new std::ostringstream);
+        own->imbue(std::locale::classic());
+        m_stream = m_own_stream = own.release();
     }
 }
 
@@ -352,6 +353,7 @@ operand_texts::~operand_texts()
 {
     if (!m_own_stream)
         s_value_stream().taken = false;
+    delete m_own_stream;
 }
 
 std::ostream& operand_texts::next_value()
