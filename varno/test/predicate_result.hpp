@@ -33,14 +33,10 @@ public:
     value_property p_predicate_value;
 
     bool has_empty_message() const { return !m_message; }
-    wrap_stringstream& message()
-    {
-        if (!m_message)
-            m_message = std::make_shared<wrap_stringstream>();
-        return *m_message;
-    }
+    // The message, made on first use (compiled in the library: only a failing check explains itself).
+    wrap_stringstream& message();
     // The message text, valid until the message is written again or released.
-    const_string message() const { return !m_message ? const_string() : const_string(m_message->str()); }
+    const_string message() const;
 
 private:
     std::shared_ptr<wrap_stringstream> m_message;

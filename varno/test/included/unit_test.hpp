@@ -41,6 +41,7 @@
 #include <varno/test/impl/output_stream_guard.ipp>
 #include <varno/test/impl/output_test_stream.ipp>
 #include <varno/test/impl/plain_report_formatter.ipp>
+#include <varno/test/impl/predicate_result.ipp>
 #include <varno/test/impl/print_log_value.ipp>
 #include <varno/test/impl/progress.ipp>
 #include <varno/test/impl/progress_monitor.ipp>
