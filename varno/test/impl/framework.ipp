@@ -146,6 +146,7 @@ public:
     bool test_suite_start(test_suite const& ts) override
     {
         if (!ts.check_dependencies()) {
+            m_cases_reached += cases_beneath(ts);
             for (test_observer* to : m_observers)
                 to->test_unit_skipped(ts);
             return false;
@@ -166,6 +167,36 @@ public:
             to->test_unit_finish(ts, 0);
     }
 
+    // The test cases beneath a suite, counted in declaration order (a walk would shuffle).
+    static counter_t cases_beneath(test_suite const& ts)
+    {
+        counter_t count = 0;
+        for (test_unit_id id : ts.members())
+            count += test_id_2_unit_type(id) == tut_case ? 1 : cases_beneath(framework::get<test_suite>(id));
+        return count;
+    }
+
+    // The run ends with `tc`: every observer hears of the abort, and the log says, right after the
+    // abort's own entry, how many of the run's test cases are left unrun because of it.
+    void announce_abort(test_case const& tc)
+    {
+        for (test_observer* to : m_observers)
+            to->test_aborted();
+        counter_t const left = m_cases_in_run > m_cases_reached ? m_cases_in_run - m_cases_reached : 0;
+        if (left == 0)
+            return;
+        std::string path;
+        for (test_suite const* ts : m_open_suites)
+            if (ts->p_id != m_master_test_suite)
+                path += ts->p_name.get() + "/";
+        path += tc.p_name.get();
+        wrap_stringstream msg;
+        msg << left << (left == 1 ? " test case" : " test cases") << " not run: the run was ended by a critical error in \""
+            << path << "\"";
+        test_tools::tt_detail::check_impl(false, msg, __FILE__, __LINE__, test_tools::tt_detail::WARN,
+                                          test_tools::tt_detail::MSG_ONLY, 0);
+    }
+
     // A case that an interrupt stopped before it began: reported as interrupted, and the run ends.
     [[noreturn]] void interrupted_before(test_case const& tc, int sig)
     {
@@ -176,8 +207,7 @@ public:
         framework::exception_caught(
             execution_exception(execution_exception::system_fatal_error, ut_detail::interrupt_message(sig)));
         framework::test_unit_aborted();
-        for (test_observer* to : m_observers)
-            to->test_aborted();
+        announce_abort(tc);
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, 0);
         m_curr_test_case = bkup;
@@ -196,8 +226,7 @@ public:
             m_curr_test_case = tc->p_id;
             framework::exception_caught(execution_exception(execution_exception::user_fatal_error, what));
             framework::test_unit_aborted();
-            for (test_observer* to : m_observers)
-                to->test_aborted();
+            announce_abort(*tc);
             for (test_observer* to : m_observers)
                 to->test_unit_finish(*tc, 0);
             m_curr_test_case = INV_TEST_UNIT_ID;
@@ -217,6 +246,7 @@ public:
 
     void visit(test_case const& tc) override
     {
+        ++m_cases_reached;
         if (!tc.check_dependencies()) {
             for (test_observer* to : m_observers)
                 to->test_unit_skipped(tc);
@@ -254,10 +284,8 @@ public:
         unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(tc_timer->elapsed() * 1e6) : 0;
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
 
-        if (critical) {
-            for (test_observer* to : m_observers)
-                to->test_aborted();
-        }
+        if (critical)
+            announce_abort(tc);
         // Taken whatever the outcome, so that a skip never reaches a later case.
         ut_detail::skip_request skip;
         if (ut_detail::take_skip_request(skip) && !critical) {
@@ -310,10 +338,8 @@ public:
         m_curr_test_case = tc.p_id;
         unsigned long const elapsed = m_isolated->run(tc);
         bool const interrupted = m_isolated->interrupted();
-        if (interrupted) {
-            for (test_observer* to : m_observers)
-                to->test_aborted();
-        }
+        if (interrupted)
+            announce_abort(tc);
         m_visiting = nullptr;
         for (test_observer* to : m_observers)
             to->test_unit_finish(tc, elapsed);
@@ -445,6 +471,10 @@ public:
     test_unit_id m_next_test_suite_id;
 
     bool m_test_in_progress;
+    // The test cases of the top-level run, and how many of them the walk has reached (run or
+    // skipped): what an abort leaves unrun.
+    counter_t m_cases_in_run = 0;
+    counter_t m_cases_reached = 0;
     unsigned int m_shuffle_seed = 0;
     // --abort_after: the failed test cases so far, and whether the limit was reached.
     counter_t m_failed_cases = 0;
@@ -901,6 +931,10 @@ void run(test_unit_id id, bool continue_test)
                 if (seed_param != 0)
                     std::srand(seed);
             }
+        }
+        if (call_start_finish) {
+            impl.m_cases_in_run = tcc.m_count;
+            impl.m_cases_reached = 0;
         }
         bool critical = false;
         try {

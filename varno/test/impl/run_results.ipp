@@ -216,13 +216,12 @@ struct run_results_impl {
         if (it == members.end())
             return;
         for (++it; it != members.end(); ++it)
-            skip_unit(framework::get<test_unit>(*it), ABORT_SKIP_REASON);
+            skip_unit(framework::get<test_unit>(*it), m_abort_reason.c_str());
     }
 
-    static char const* const ABORT_SKIP_REASON;
+    // Why the cases an abort left unrun were not run: the case that ended the run, and its error.
+    std::string m_abort_reason;
 };
-
-char const* const run_results_impl::ABORT_SKIP_REASON = "not run: the run was ended by a critical error";
 
 run_results_impl& s_rr_impl()
 {
@@ -293,7 +292,20 @@ void run_results_t::test_finish()
 
 void run_results_t::test_aborted()
 {
-    s_rr_impl().m_run_aborted = true;
+    run_results_impl& impl = s_rr_impl();
+    impl.m_run_aborted = true;
+    impl.m_abort_reason = "not run: the run was ended by a critical error";
+    case_record const& ending = impl.m_current;
+    if (ending.unit == nullptr)
+        return;
+    // The case by the path the selection takes: below the master suite.
+    std::string::size_type const below_master = ending.suite_path.find('/');
+    std::string const path = below_master == std::string::npos
+                                 ? ending.name
+                                 : ending.suite_path.substr(below_master + 1) + '/' + ending.name;
+    impl.m_abort_reason += " in \"" + path + "\"";
+    if (failure_record const* error = ending.first_failure())
+        impl.m_abort_reason += ": " + error->message;
 }
 
 void run_results_t::test_unit_start(test_unit const& tu)
