@@ -89,9 +89,11 @@ VARNO_AUTO_TEST_CASE(parse_invalid)
 
 VARNO_DATA_TEST_CASE(parse_table, row, varno::data::zip(std::vector<std::string>{"1", "22", "-3"}, std::vector<int>{1, 22, -3}))
 {
-    auto const& [text, value] = row;
+    // Not a structured binding: the context scope's lambda may not capture one in C++17 (clang
+    // refuses it).
+    std::string const& text = std::get<0>(row);
     VARNO_TEST_INFO("text " << text);
-    VARNO_CHECK_EQUAL(subject::parse_int(text), value);
+    VARNO_CHECK_EQUAL(subject::parse_int(text), std::get<1>(row));
 }
 
 VARNO_AUTO_TEST_CASE(mean_of_doubles)
