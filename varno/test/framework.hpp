@@ -14,6 +14,8 @@ class test_unit;
 class test_case;
 class test_suite;
 class test_observer;
+class test_event_listener;
+class event_fanout;
 
 // Ends a run after a critical error; the suite walk and framework::run catch it.
 struct VARNO_TEST_DECL test_aborted {};
@@ -26,7 +28,12 @@ VARNO_TEST_DECL void register_test_unit(test_case* tc);
 VARNO_TEST_DECL void register_test_unit(test_suite* ts);
 
 VARNO_TEST_DECL void register_observer(test_observer& to);
+// Empties the list of listeners, the observers and the library's own outputs among them.
 VARNO_TEST_DECL void reset_observers();
+
+// A listener of the run's events, told after those registered before it; not owned.
+VARNO_TEST_DECL void register_listener(test_event_listener& listener);
+VARNO_TEST_DECL void deregister_listener(test_event_listener& listener);
 
 VARNO_TEST_DECL test_suite const& master_test_suite();
 VARNO_TEST_DECL test_case const& current_test_case();
@@ -49,6 +56,12 @@ VARNO_TEST_DECL void test_unit_aborted();
 } // namespace framework
 
 namespace ut_detail {
+
+// Where the events of the run go: every registered listener, in order.
+VARNO_TEST_DECL event_fanout const& run_events();
+
+// Whether a listener reads the texts of a check that passed (or failed).
+VARNO_TEST_DECL bool details_read(bool passed);
 
 // The test case whose body is running, or null when none is (an assertion or a log entry made
 // in the tree-building function or in a static initialiser).

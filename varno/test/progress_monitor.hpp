@@ -11,7 +11,7 @@
 namespace varno {
 namespace unit_test {
 
-class VARNO_TEST_DECL progress_monitor_t : public test_observer, public singleton<progress_monitor_t> {
+class VARNO_TEST_DECL progress_monitor_t : public listening_observer, public singleton<progress_monitor_t> {
 public:
     void test_start(counter_t test_cases_amount) override;
     void test_finish() override;
@@ -22,6 +22,8 @@ public:
     void test_unit_aborted(test_unit const& tu) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
+    // The bar counts cases and shows no times.
+    bool shows_unit_times() const override;
 
     // The stream of the next bar; a bar already drawn keeps its stream.
     void set_stream(std::ostream& ostr);

@@ -81,7 +81,7 @@ public:
     void clear();
 };
 
-class VARNO_TEST_DECL results_collector_t : public test_observer, public singleton<results_collector_t> {
+class VARNO_TEST_DECL results_collector_t : public listening_observer, public singleton<results_collector_t> {
 public:
     void test_start(counter_t test_cases_amount) override;
     void test_finish() override;
@@ -95,6 +95,8 @@ public:
     void test_unit_aborted(test_unit const& tu) override;
     void assertion_result(bool passed) override;
     void exception_caught(execution_exception const& ex) override;
+    // Counting needs no times.
+    bool shows_unit_times() const override;
 
     // One run of a test case's body over one of its section paths has ended.
     void section_path_finished(test_unit const& tc, bool failed);

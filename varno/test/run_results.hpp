@@ -8,7 +8,7 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
-#include <varno/test/test_observer.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 #include <varno/test/utils/trivial_singleton.hpp>
 
@@ -78,28 +78,26 @@ public:
     virtual ~run_results_listener();
 };
 
-// The observer that builds the records. Registered by the framework's initialisation only when an
-// output asks for it; it then also listens to the log's entries from the error level up.
-class VARNO_TEST_DECL run_results_t : public test_observer, public singleton<run_results_t> {
+// The listener that builds the records. Registered by the framework's initialisation only when an
+// output asks for it. A failure's details come with its event: a failed check's message and
+// context, a caught error's checkpoint and sections.
+class VARNO_TEST_DECL run_results_t : public test_event_listener, public singleton<run_results_t> {
 public:
-    void test_start(counter_t test_cases_amount) override;
-    void test_finish() override;
-    void test_aborted() override;
-    void test_unit_start(test_unit const& tu) override;
-    void test_unit_finish(test_unit const& tu, unsigned long elapsed) override;
-    void test_unit_skipped(test_unit const& tu) override;
-    void test_case_skipped(test_unit const& tu, const_string reason, const_string file, std::size_t line) override;
-    void test_unit_aborted(test_unit const& tu) override;
-    void assertion_result(bool passed) override;
-    void exception_caught(execution_exception const& ex) override;
+    void on_run_start(run_start_event const& ev) override;
+    void on_run_finish(run_finish_event const& ev) override;
+    void on_run_aborted(run_aborted_event const& ev) override;
+    void on_unit_start(unit_start_event const& ev) override;
+    void on_unit_finish(unit_finish_event const& ev) override;
+    void on_unit_skipped(unit_skipped_event const& ev) override;
+    void on_case_skip(case_skip_event const& ev) override;
+    void on_assertion(assertion_event const& ev) override;
+    void on_error(error_event const& ev) override;
+    // The records' wall times are measured here.
+    bool shows_unit_times() const override;
 
     // Listeners are told in the order they were added; not owned.
     void add_listener(run_results_listener& listener);
     void remove_listener(run_results_listener& listener);
-
-    // Starts or stops hearing the log's failure entries (the framework does it on registration).
-    void listen_to_log();
-    void stop_listening_to_log();
 
     run_summary const& summary() const;
 

@@ -4,6 +4,7 @@
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
 #include <cstddef>
@@ -35,6 +36,27 @@ public:
     virtual void exception_caught(execution_exception const& ex) = 0;
 
     virtual ~test_observer();
+};
+
+// The base of the library's own observers (the log, the results collector, the progress monitor):
+// they hear the run as listeners, and each event becomes the observer operation of the same name,
+// so that calling those operations directly and hearing the events do the same.
+class VARNO_TEST_DECL listening_observer : public test_observer, public test_event_listener {
+public:
+    void on_run_start(run_start_event const& ev) override;
+    void on_run_finish(run_finish_event const& ev) override;
+    void on_run_aborted(run_aborted_event const& ev) override;
+    void on_unit_start(unit_start_event const& ev) override;
+    void on_unit_finish(unit_finish_event const& ev) override;
+    void on_unit_skipped(unit_skipped_event const& ev) override;
+    void on_case_skip(case_skip_event const& ev) override;
+    void on_unit_aborted(unit_aborted_event const& ev) override;
+    void on_assertion(assertion_event const& ev) override;
+    void on_error(error_event const& ev) override;
+    // The observer operations carry no texts of a check (the log writes its entries itself).
+    bool reads_details_of(bool passed) const override;
+
+    ~listening_observer() override;
 };
 
 } // namespace unit_test

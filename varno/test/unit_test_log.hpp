@@ -6,17 +6,20 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
 #include <varno/test/detail/log_level.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/test_observer.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 #include <varno/test/utils/trivial_singleton.hpp>
 
 #include <cstddef>
 #include <iosfwd>
+#include <vector>
 
 namespace varno {
 namespace unit_test {
 
 class unit_test_log_formatter;
+struct log_checkpoint_data;
 struct section_info;
 
 namespace log {
@@ -57,9 +60,17 @@ private:
     mutable bool m_last;
 };
 
+// The last checkpoint the test code passed (empty message when none is set).
+VARNO_TEST_DECL log_checkpoint_data const& last_checkpoint();
+
+// The context of a failure on this thread: its open scopes, outermost first, then the last
+// checkpoint; what the log shows with a failure's entry.
+VARNO_TEST_DECL std::vector<context_line> failure_context();
+
 } // namespace ut_detail
 
-class VARNO_TEST_DECL unit_test_log_t : public test_observer, public singleton<unit_test_log_t> {
+// The log hears the run as a listener; its observer operations are what each event becomes.
+class VARNO_TEST_DECL unit_test_log_t : public listening_observer, public singleton<unit_test_log_t> {
 public:
     // test_observer interface
     void test_start(counter_t test_cases_amount) override;
@@ -94,16 +105,14 @@ public:
     // Takes ownership and deletes the previous formatter; a null pointer is ignored.
     void set_formatter(unit_test_log_formatter* the_formatter);
 
-    // True when an entry at level `lev` would be written under the current threshold, or would
-    // reach an entry listener.
+    // True when an entry at level `lev` would be written under the current threshold.
     bool will_log(log_level lev) const;
 
-    // Entry listeners: formatters that receive the entries and caught errors at or above their own
-    // level, whatever the log's threshold, on a stream of their own. They are how outputs that
-    // need every failure's details (the run results model behind the JUnit report) hear of them
-    // through the same path as the log formatters. Not owned; adding one twice changes nothing.
-    void add_entry_listener(unit_test_log_formatter& listener, std::ostream& output, log_level level);
-    void remove_entry_listener(unit_test_log_formatter& listener);
+    // Sections, which the observer interface has no operation for.
+    void on_section_start(section_event const& ev) override;
+    void on_section_finish(section_event const& ev) override;
+    // The log measures nothing itself: the framework asks it whether unit events show.
+    bool shows_unit_times() const override;
 
     // Entry protocol
     unit_test_log_t& operator<<(log::begin const&);

@@ -2,9 +2,8 @@
 // records the calls its log makes to its formatters, and the run's process hands them to its own
 // formatters here, keeping the log's entry state as if the log had made them itself.
 //
-// A sink is one formatter of the log: 0 is the log's own formatter, k > 0 the k-th entry listener
-// (in the order they were added). A worker is a copy of the run's process, so both have
-// the same listeners in the same order.
+// A sink is one formatter of the log; the log has one, its own (sink 0). Calls for another sink
+// are ignored here.
 #ifndef VARNO_TEST_DETAIL_LOG_REPLAY_HPP
 #define VARNO_TEST_DETAIL_LOG_REPLAY_HPP
 
@@ -45,7 +44,7 @@ VARNO_TEST_DECL void set_checkpoint(log_checkpoint_data const& checkpoint);
 // Writes out what the log's streams hold, so that a process made by fork does not write it again.
 VARNO_TEST_DECL void flush_streams();
 
-// The number of sinks: the log's formatter and its listeners.
+// The number of sinks: the log's formatter.
 VARNO_TEST_DECL std::size_t sink_count();
 
 // In a worker: every sink's formatter replaced by the recorder given for it

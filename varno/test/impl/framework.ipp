@@ -6,6 +6,8 @@
 #include <varno/test/framework.hpp>
 
 #include <varno/test/death_checks.hpp>
+#include <varno/test/event_fanout.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/run_guard.hpp>
@@ -42,7 +44,6 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <list>
 #include <optional>
 #include <memory>
 #include <stdexcept>
@@ -147,12 +148,10 @@ public:
     {
         if (!ts.check_dependencies()) {
             m_cases_reached += cases_beneath(ts);
-            for (test_observer* to : m_observers)
-                to->test_unit_skipped(ts);
+            m_events.unit_skipped({ts});
             return false;
         }
-        for (test_observer* to : m_observers)
-            to->test_unit_start(ts);
+        m_events.unit_start({ts});
         m_open_suites.push_back(&ts);
         return true;
     }
@@ -163,8 +162,19 @@ public:
             m_open_suites.pop_back();
         if (ut_detail::g_shared_fixtures_declared)
             ut_detail::leave_suite_fixtures(ts.p_id);
-        for (test_observer* to : m_observers)
-            to->test_unit_finish(ts, 0);
+        finish_suite(ts);
+    }
+
+    void finish_suite(test_suite const& ts) { m_events.unit_finish({ts, 0, 0.0, 0.0}); }
+
+    // The end of a case that did not run to its end by itself (an interrupt, a premature exit):
+    // its error, its abort and the end of the run.
+    void end_case_with(test_case const& tc, execution_exception const& ex)
+    {
+        framework::exception_caught(ex);
+        framework::test_unit_aborted();
+        announce_abort(tc);
+        m_events.unit_finish({tc, 0, -1.0, -1.0});
     }
 
     // The test cases beneath a suite, counted in declaration order (a walk would shuffle).
@@ -180,8 +190,7 @@ public:
     // abort's own entry, how many of the run's test cases are left unrun because of it.
     void announce_abort(test_case const& tc)
     {
-        for (test_observer* to : m_observers)
-            to->test_aborted();
+        m_events.run_aborted({tc});
         counter_t const left = m_cases_in_run > m_cases_reached ? m_cases_in_run - m_cases_reached : 0;
         if (left == 0)
             return;
@@ -200,16 +209,11 @@ public:
     // A case that an interrupt stopped before it began: reported as interrupted, and the run ends.
     [[noreturn]] void interrupted_before(test_case const& tc, int sig)
     {
-        for (test_observer* to : m_observers)
-            to->test_unit_start(tc);
+        m_events.unit_start({tc});
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
-        framework::exception_caught(
-            execution_exception(execution_exception::system_fatal_error, ut_detail::interrupt_message(sig)));
-        framework::test_unit_aborted();
-        announce_abort(tc);
-        for (test_observer* to : m_observers)
-            to->test_unit_finish(tc, 0);
+        end_case_with(tc, execution_exception(execution_exception::system_fatal_error,
+                                              ut_detail::interrupt_message(sig)));
         m_curr_test_case = bkup;
         throw test_aborted();
     }
@@ -224,21 +228,15 @@ public:
         if (test_case const* tc = m_visiting) {
             m_visiting = nullptr;
             m_curr_test_case = tc->p_id;
-            framework::exception_caught(execution_exception(execution_exception::user_fatal_error, what));
-            framework::test_unit_aborted();
-            announce_abort(*tc);
-            for (test_observer* to : m_observers)
-                to->test_unit_finish(*tc, 0);
+            end_case_with(*tc, execution_exception(execution_exception::user_fatal_error, what));
             m_curr_test_case = INV_TEST_UNIT_ID;
         }
         while (!m_open_suites.empty()) {
             test_suite const& ts = *m_open_suites.back();
             m_open_suites.pop_back();
-            for (test_observer* to : m_observers)
-                to->test_unit_finish(ts, 0);
+            finish_suite(ts);
         }
-        for (test_observer* to : m_observers)
-            to->test_finish();
+        m_events.run_finish({});
         m_test_in_progress = false;
         results_reporter::make_report(INV_REPORT_LEVEL, INV_TEST_UNIT_ID);
         ut_detail::flush_output_files();
@@ -248,8 +246,7 @@ public:
     {
         ++m_cases_reached;
         if (!tc.check_dependencies()) {
-            for (test_observer* to : m_observers)
-                to->test_unit_skipped(tc);
+            m_events.unit_skipped({tc});
             return;
         }
 
@@ -262,8 +259,7 @@ public:
         }
 
         m_visiting = &tc;
-        for (test_observer* to : m_observers)
-            to->test_unit_start(tc);
+        m_events.unit_start({tc});
 
         if (m_isolated) {
             visit_isolated(tc);
@@ -272,29 +268,27 @@ public:
 
         // The processor time of a case costs two system calls (Linux has no other way to read the
         // process's clock): it is measured whenever something can show it, the log at the
-        // threshold of test unit events or an observer other than the library's own.
+        // threshold of test unit events or a listener that shows times.
         std::optional<timer> tc_timer;
-        if (m_foreign_observers || unit_test_log.shows_test_unit_events())
+        if (m_times_shown || unit_test_log.shows_test_unit_events())
             tc_timer.emplace();
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
 
         unit_test_monitor_t::error_level const run_result = execute_body(tc);
 
-        unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(tc_timer->elapsed() * 1e6) : 0;
+        double const cpu = tc_timer ? tc_timer->elapsed() : -1.0;
+        unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(cpu * 1e6) : 0;
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
 
         if (critical)
             announce_abort(tc);
         // Taken whatever the outcome, so that a skip never reaches a later case.
         ut_detail::skip_request skip;
-        if (ut_detail::take_skip_request(skip) && !critical) {
-            for (test_observer* to : m_observers)
-                to->test_case_skipped(tc, skip.reason, skip.file, skip.line);
-        }
+        if (ut_detail::take_skip_request(skip) && !critical)
+            m_events.case_skip({tc, skip.reason, skip.file, skip.line});
         m_visiting = nullptr;
-        for (test_observer* to : m_observers)
-            to->test_unit_finish(tc, elapsed);
+        m_events.unit_finish({tc, elapsed, cpu, -1.0});
         count_failed_case(tc);
 
         m_curr_test_case = bkup;
@@ -321,12 +315,9 @@ public:
         m_curr_test_case = tc.p_id;
         std::string const reason = "the run stopped after " + std::to_string(m_failed_cases) + " failed test case" +
                                    (m_failed_cases == 1 ? "" : "s") + " (--abort_after)";
-        for (test_observer* to : m_observers)
-            to->test_unit_start(tc);
-        for (test_observer* to : m_observers)
-            to->test_case_skipped(tc, const_string(reason), tc.p_file_name, tc.p_line_num);
-        for (test_observer* to : m_observers)
-            to->test_unit_finish(tc, 0);
+        m_events.unit_start({tc});
+        m_events.case_skip({tc, const_string(reason), tc.p_file_name, tc.p_line_num});
+        m_events.unit_finish({tc, 0, -1.0, -1.0});
         m_curr_test_case = bkup;
     }
 
@@ -341,8 +332,8 @@ public:
         if (interrupted)
             announce_abort(tc);
         m_visiting = nullptr;
-        for (test_observer* to : m_observers)
-            to->test_unit_finish(tc, elapsed);
+        // A worker measures the case's wall time.
+        m_events.unit_finish({tc, elapsed, -1.0, static_cast<double>(elapsed) / 1e6});
         count_failed_case(tc);
         m_curr_test_case = bkup;
         if (interrupted)
@@ -387,26 +378,20 @@ public:
                 return;
             }
         }
+        assertion_event const ev{passed, passed ? log_successful_tests : log_all_errors, const_string(), 0,
+                                 nullptr};
         for (counter_t i = 0; i < times; ++i)
-            for (test_observer* to : m_observers)
-                if (to != &unit_test_log)
-                    to->assertion_result(passed);
+            m_events.assertion(ev, &unit_test_log);
     }
+
+    void assertion_failed(assertion_event const& ev) override { m_events.assertion(ev, &unit_test_log); }
 
     void exception_caught(execution_exception const& ex, bool logged) override
     {
-        for (test_observer* to : m_observers)
-            if (!logged || to != &unit_test_log)
-                to->exception_caught(ex);
+        m_events.error(error_event{ex, &ut_detail::last_checkpoint()}, logged ? &unit_test_log : nullptr);
     }
 
-    void test_unit_aborted() override
-    {
-        test_case const& tc = framework::current_test_case();
-        for (test_observer* to : m_observers)
-            if (to != &unit_test_log)
-                to->test_unit_aborted(tc);
-    }
+    void test_unit_aborted() override { m_events.unit_aborted({framework::current_test_case()}, &unit_test_log); }
 
     void section_paths(counter_t passed, counter_t failed) override
     {
@@ -417,34 +402,28 @@ public:
             results_collector.section_path_finished(tc, true);
     }
 
-    // Made by the run loop after the body, so every observer hears it, the log as well.
+    // Made by the run loop after the body, so every listener hears it, the log as well.
     void test_case_skipped(const_string reason, const_string file, std::size_t line) override
     {
-        test_case const& tc = framework::current_test_case();
-        for (test_observer* to : m_observers)
-            to->test_case_skipped(tc, reason, file, line);
+        m_events.case_skip({framework::current_test_case(), reason, file, line});
     }
 
-    // Passes may be counted without telling the observers only while the observers are exactly
-    // the library's own, each once: none of them reacts to a pass but by counting it (the log's
+    // Passes may be counted without telling the listeners only while none asks to hear them and
+    // none is registered twice: the library's own react to a pass only by counting it (the log's
     // own reasons to see passes are its blockers), and the collector sets the counter itself.
     void update_fast_pass()
     {
         ut_detail::report_lock_guard const lock;
-        bool has_collector = false, has_log = false, has_progress = false, has_run_results = false,
-             foreign = false;
-        for (test_observer* to : m_observers) {
-            bool* seen = to == &results_collector  ? &has_collector
-                         : to == &unit_test_log    ? &has_log
-                         : to == &progress_monitor ? &has_progress
-                         : to == &run_results      ? &has_run_results
-                                                   : nullptr;
-            if (seen == nullptr || *seen)
-                foreign = true;
-            else
-                *seen = true;
-        }
-        m_foreign_observers = foreign;
+        std::vector<test_event_listener*> const& listeners = m_events.listeners();
+        bool foreign = m_events.hears_passed_assertions();
+        for (std::size_t i = 0; i < listeners.size() && !foreign; ++i)
+            foreign = std::find(listeners.begin() + static_cast<std::ptrdiff_t>(i) + 1, listeners.end(),
+                                listeners[i]) != listeners.end();
+        bool const has_collector =
+            std::find(listeners.begin(), listeners.end(), &results_collector) != listeners.end();
+        m_times_shown = m_events.shows_unit_times();
+        m_failure_details_read = m_events.reads_details_of(false);
+        m_pass_details_read = m_events.reads_details_of(true);
         if (foreign)
             ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::foreign_observers);
         else
@@ -456,8 +435,11 @@ public:
 
     test_unit_id m_master_test_suite;
     test_unit_id m_curr_test_case;
-    // An observer other than the library's own (or one of them twice) is registered.
-    bool m_foreign_observers = false;
+    // A listener shows the cases' times, so they are measured.
+    bool m_times_shown = false;
+    // A listener reads the texts of failed (passed) checks, so they are composed.
+    bool m_failure_details_read = false;
+    bool m_pass_details_read = false;
     // The registry of every constructed unit, suites and cases apart.
     unit_table m_test_suites;
     unit_table m_test_cases;
@@ -491,7 +473,8 @@ public:
     // The program defines no tree-building function (nor VARNO_AUTO_TEST_MAIN, which defines one).
     bool m_tree_function_missing = false;
 
-    std::list<test_observer*> m_observers;
+    // Every listener of the run's events, the observers among them through their adapters.
+    event_fanout m_events;
 
     // Set for the duration of a run whose cases run isolated.
     std::unique_ptr<ut_detail::isolated_runner> m_isolated;
@@ -734,14 +717,12 @@ void init(int argc, char* argv[])
     results_reporter::set_format(runtime_config::report_format());
     use_terminal_colours();
 
-    register_observer(results_collector);
-    register_observer(unit_test_log);
+    register_listener(results_collector);
+    register_listener(unit_test_log);
     if (runtime_config::show_progress())
-        register_observer(progress_monitor);
-    if (s_output_files().need_run_results()) {
-        register_observer(run_results);
-        run_results.listen_to_log();
-    }
+        register_listener(progress_monitor);
+    if (s_output_files().need_run_results())
+        register_listener(run_results);
 
     if (runtime_config::detect_memory_leak() > 0)
         detect_memory_leak(runtime_config::detect_memory_leak());
@@ -794,14 +775,28 @@ void register_test_unit(test_suite* ts)
 void register_observer(test_observer& to)
 {
     framework_impl& impl = s_frk_impl();
-    impl.m_observers.push_back(&to);
+    impl.m_events.add_observer(to);
     impl.update_fast_pass();
 }
 
 void reset_observers()
 {
     framework_impl& impl = s_frk_impl();
-    impl.m_observers.clear();
+    impl.m_events.clear();
+    impl.update_fast_pass();
+}
+
+void register_listener(test_event_listener& listener)
+{
+    framework_impl& impl = s_frk_impl();
+    impl.m_events.add(listener);
+    impl.update_fast_pass();
+}
+
+void deregister_listener(test_event_listener& listener)
+{
+    framework_impl& impl = s_frk_impl();
+    impl.m_events.remove(listener);
     impl.update_fast_pass();
 }
 
@@ -864,8 +859,7 @@ void run(test_unit_id id, bool continue_test)
     impl.m_shuffle_seed = seed;
 
     if (call_start_finish) {
-        for (test_observer* to : impl.m_observers)
-            to->test_start(tcc.m_count * (runtime_config::repeat() > 1 ? runtime_config::repeat() : 1));
+        impl.m_events.run_start({tcc.m_count * (runtime_config::repeat() > 1 ? runtime_config::repeat() : 1)});
     }
     if (guard)
         guard->arm_exit_handlers();
@@ -959,8 +953,7 @@ void run(test_unit_id id, bool continue_test)
     if (call_start_finish) {
         if (ut_detail::g_shared_fixtures_declared)
             ut_detail::leave_shared_fixtures();
-        for (test_observer* to : impl.m_observers)
-            to->test_finish();
+        impl.m_events.run_finish({});
     }
 
     impl.m_test_in_progress = was_in_progress;
@@ -973,26 +966,34 @@ void run(test_unit const* tu, bool continue_test)
 
 void assertion_result(bool passed)
 {
-    for (test_observer* to : s_frk_impl().m_observers)
-        to->assertion_result(passed);
+    s_frk_impl().m_events.assertion(assertion_event{passed, passed ? log_successful_tests : log_all_errors,
+                                                    const_string(), 0, nullptr});
 }
 
 void exception_caught(execution_exception const& ex)
 {
-    for (test_observer* to : s_frk_impl().m_observers)
-        to->exception_caught(ex);
+    s_frk_impl().m_events.error(error_event{ex, &ut_detail::last_checkpoint()});
 }
 
 void test_unit_aborted()
 {
-    test_case const& tc = current_test_case();
-    for (test_observer* to : s_frk_impl().m_observers)
-        to->test_unit_aborted(tc);
+    s_frk_impl().m_events.unit_aborted({current_test_case()});
 }
 
 } // namespace framework
 
 namespace ut_detail {
+
+event_fanout const& run_events()
+{
+    return s_frk_impl().m_events;
+}
+
+bool details_read(bool passed)
+{
+    framework_impl const& impl = s_frk_impl();
+    return passed ? impl.m_pass_details_read : impl.m_failure_details_read;
+}
 
 test_case const* running_test_case()
 {

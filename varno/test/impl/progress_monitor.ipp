@@ -95,6 +95,11 @@ void progress_monitor_t::set_stream(std::ostream& ostr)
     s_pm_impl().m_stream = &ostr;
 }
 
+bool progress_monitor_t::shows_unit_times() const
+{
+    return false;
+}
+
 progress_monitor_t::~progress_monitor_t() = default;
 
 } // namespace unit_test

@@ -261,6 +261,11 @@ void results_collector_t::section_path_finished(test_unit const& tc, bool failed
 
 // Not under the report lock: the store grows only on the thread that runs the cases (threads of
 // a case look up the record their case already has), and records are read after their unit.
+bool results_collector_t::shows_unit_times() const
+{
+    return false;
+}
+
 test_results const& results_collector_t::results(test_unit_id id) const
 {
     // The passes the case's own thread counted by itself belong in the record before it is read.

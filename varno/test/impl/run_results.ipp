@@ -4,7 +4,6 @@
 #define VARNO_TEST_IMPL_RUN_RESULTS_IPP
 
 #include <varno/test/run_results.hpp>
-#include <varno/test/detail/entry_listener_formatter.hpp>
 
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
@@ -18,6 +17,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
@@ -33,84 +33,17 @@ double seconds_since(steady::time_point start)
     return std::chrono::duration<double>(steady::now() - start).count();
 }
 
-// The log hands its listeners a stream; this model writes nothing, so it gets one that drops
-// everything.
-class null_buffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-};
-
-// One context line of a failure (a scope open around it, the last checkpoint), after those before.
-void append_context(std::string& text, log_context_data const& context)
+// One context line of a failure (a scope open around it, the last checkpoint, a section), after
+// those before.
+void append_context(std::string& text, context_line const& context)
 {
     if (!text.empty())
         text += '\n';
-    text += context.m_kind == log_context_data::CHECKPOINT ? "last checkpoint: " : "context: ";
-    text.append(context.m_file.begin(), context.m_file.end());
-    text += "(" + std::to_string(context.m_line) + "): ";
-    text.append(context.m_message.begin(), context.m_message.end());
+    text += context.kind == context_line::checkpoint ? "last checkpoint: " : "context: ";
+    text += context.file;
+    text += "(" + std::to_string(context.line) + "): ";
+    text += context.message;
 }
-
-// Collects the failure entries and caught errors of the running case from the log.
-class failure_listener : public ut_detail::entry_listener_formatter {
-public:
-    explicit failure_listener(case_record& current) : m_current(current) {}
-
-    bool m_case_running = false;
-
-
-    void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
-                       const_string explanation) override
-    {
-        if (!m_case_running)
-            return;
-        failure_record f;
-        f.kind = failure_record::error;
-        f.message.assign(explanation.begin(), explanation.end());
-        if (!checkpoint.m_message.empty())
-            append_context(f.context, log_context_data{log_context_data::CHECKPOINT, checkpoint.m_file,
-                                                       checkpoint.m_line, checkpoint.m_message});
-        // The sections of the path the error happened on.
-        for_each_section_context(
-            [](log_context_data const& context, void* text) {
-                append_context(*static_cast<std::string*>(text), context);
-            },
-            &f.context);
-        m_current.failures.push_back(std::move(f));
-    }
-
-    void log_entry_start(std::ostream&, log_entry_data const& entry, log_entry_types let) override
-    {
-        m_collecting = false;
-        if (!m_case_running || (let != VARNO_UTL_ET_ERROR && let != VARNO_UTL_ET_FATAL_ERROR))
-            return;
-        failure_record f;
-        f.file = entry.m_file;
-        f.line = entry.m_line;
-        m_current.failures.push_back(std::move(f));
-        // Only once the record exists (the push may find no memory), so values have one to go to.
-        m_collecting = true;
-    }
-
-    void log_entry_value(std::ostream&, const_string value) override
-    {
-        if (m_collecting)
-            m_current.failures.back().message.append(value.begin(), value.end());
-    }
-
-    // Each context line of the failure (a scope open around it, the last checkpoint) goes with it.
-    void log_entry_context(std::ostream&, log_context_data const& context) override
-    {
-        if (m_collecting)
-            append_context(m_current.failures.back().context, context);
-    }
-
-    void log_entry_finish(std::ostream&) override { m_collecting = false; }
-
-private:
-    case_record& m_current;
-    bool m_collecting = false;
-};
 
 // Tells the listeners of every case beneath a skipped suite, each under its own suite path.
 class skipped_suite_walker : public test_tree_visitor {
@@ -134,13 +67,10 @@ private:
 };
 
 struct run_results_impl {
-    run_results_impl() : m_null_stream(&m_null_buffer), m_failures(m_current) {}
-
     std::vector<run_results_listener*> m_listeners;
-    null_buffer m_null_buffer;
-    std::ostream m_null_stream;
     case_record m_current;
-    failure_listener m_failures;
+    // Failures are kept only while a case runs.
+    bool m_case_running = false;
     run_summary m_summary;
     std::vector<std::string> m_suite_path;
     // For each open suite, the member the run reached last: after a critical error ends the run,
@@ -149,7 +79,6 @@ struct run_results_impl {
     bool m_run_aborted = false;
     steady::time_point m_run_start;
     steady::time_point m_case_start;
-    bool m_listening = false;
 
     void begin_case(test_case const& tc)
     {
@@ -172,7 +101,7 @@ struct run_results_impl {
 
     void end_case()
     {
-        m_failures.m_case_running = false;
+        m_case_running = false;
         ++m_summary.tests;
         switch (m_current.status) {
         case case_record::failed:
@@ -265,7 +194,7 @@ failure_record const* case_record::first_failure() const
 
 run_results_listener::~run_results_listener() = default;
 
-void run_results_t::test_start(counter_t)
+void run_results_t::on_run_start(run_start_event const&)
 {
     run_results_impl& impl = s_rr_impl();
     impl.m_summary = run_summary();
@@ -282,7 +211,7 @@ void run_results_t::test_start(counter_t)
         l->run_started(impl.m_summary);
 }
 
-void run_results_t::test_finish()
+void run_results_t::on_run_finish(run_finish_event const&)
 {
     run_results_impl& impl = s_rr_impl();
     impl.m_summary.wall_time = seconds_since(impl.m_run_start);
@@ -290,7 +219,7 @@ void run_results_t::test_finish()
         l->run_finished(impl.m_summary);
 }
 
-void run_results_t::test_aborted()
+void run_results_t::on_run_aborted(run_aborted_event const&)
 {
     run_results_impl& impl = s_rr_impl();
     impl.m_run_aborted = true;
@@ -308,8 +237,9 @@ void run_results_t::test_aborted()
         impl.m_abort_reason += ": " + error->message;
 }
 
-void run_results_t::test_unit_start(test_unit const& tu)
+void run_results_t::on_unit_start(unit_start_event const& ev)
 {
+    test_unit const& tu = ev.unit;
     run_results_impl& impl = s_rr_impl();
     impl.reached(tu);
     if (tu.p_type == tut_suite) {
@@ -318,12 +248,13 @@ void run_results_t::test_unit_start(test_unit const& tu)
         return;
     }
     impl.begin_case(static_cast<test_case const&>(tu));
-    impl.m_failures.m_case_running = true;
+    impl.m_case_running = true;
     impl.m_case_start = steady::now();
 }
 
-void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
+void run_results_t::on_unit_finish(unit_finish_event const& ev)
 {
+    test_unit const& tu = ev.unit;
     run_results_impl& impl = s_rr_impl();
     if (tu.p_type == tut_suite) {
         if (!impl.m_open_suites.empty()) {
@@ -352,23 +283,77 @@ void run_results_t::test_unit_finish(test_unit const& tu, unsigned long)
     impl.end_case();
 }
 
-void run_results_t::test_unit_skipped(test_unit const& tu)
+void run_results_t::on_unit_skipped(unit_skipped_event const& ev)
 {
+    test_unit const& tu = ev.unit;
     run_results_impl& impl = s_rr_impl();
     impl.reached(tu);
     impl.skip_unit(tu, DEPENDENCY_SKIP_REASON);
 }
 
-void run_results_t::test_case_skipped(test_unit const&, const_string reason, const_string, std::size_t)
+void run_results_t::on_case_skip(case_skip_event const& ev)
 {
-    s_rr_impl().m_current.skip_reason.assign(reason.begin(), reason.end());
+    s_rr_impl().m_current.skip_reason.assign(ev.reason.begin(), ev.reason.end());
 }
 
-void run_results_t::test_unit_aborted(test_unit const&) {}
+namespace {
 
-void run_results_t::assertion_result(bool) {}
+// Keeps a failure of the running case. Out of memory, the record keeps what could be made and says
+// that the rest was lost; a record that cannot be kept at all is dropped: either way the event
+// goes on to the listeners after this one (the log writes its entry after the event).
+template <typename Fill>
+void keep_failure(failure_record::kind_type kind, Fill const& fill)
+{
+    run_results_impl& impl = s_rr_impl();
+    if (!impl.m_case_running)
+        return;
+    try {
+        impl.m_current.failures.emplace_back();
+    } catch (std::bad_alloc const&) {
+        return;
+    }
+    failure_record& f = impl.m_current.failures.back();
+    f.kind = kind;
+    try {
+        fill(f);
+    } catch (std::bad_alloc const&) {
+        static char const lost[] = " [the rest of this entry is lost: out of memory]";
+        f.message.reserve(f.message.size() + sizeof lost); // may fail as well: then the message stays cut
+        if (f.message.capacity() >= f.message.size() + sizeof lost)
+            f.message += lost;
+    }
+}
 
-void run_results_t::exception_caught(execution_exception const&) {}
+} // namespace
+
+// A failed check with its details; a bare outcome (the observer relay's) has none to keep.
+void run_results_t::on_assertion(assertion_event const& ev)
+{
+    if (ev.passed || ev.details == nullptr)
+        return;
+    keep_failure(failure_record::assertion, [&ev](failure_record& f) {
+        f.file.assign(ev.file.begin(), ev.file.end());
+        f.line = ev.line;
+        f.message = ev.message();
+        for (context_line const& line : ev.context())
+            append_context(f.context, line);
+    });
+}
+
+void run_results_t::on_error(error_event const& ev)
+{
+    keep_failure(failure_record::error, [&ev](failure_record& f) {
+        const_string const what = ev.error.what();
+        f.message.assign(what.begin(), what.end());
+        for (context_line const& line : ev.context())
+            append_context(f.context, line);
+    });
+}
+
+bool run_results_t::shows_unit_times() const
+{
+    return false;
+}
 
 void run_results_t::add_listener(run_results_listener& listener)
 {
@@ -381,21 +366,6 @@ void run_results_t::remove_listener(run_results_listener& listener)
 {
     std::vector<run_results_listener*>& listeners = s_rr_impl().m_listeners;
     listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
-}
-
-void run_results_t::listen_to_log()
-{
-    run_results_impl& impl = s_rr_impl();
-    unit_test_log.add_entry_listener(impl.m_failures, impl.m_null_stream, log_all_errors);
-    impl.m_listening = true;
-}
-
-void run_results_t::stop_listening_to_log()
-{
-    run_results_impl& impl = s_rr_impl();
-    if (impl.m_listening)
-        unit_test_log.remove_entry_listener(impl.m_failures);
-    impl.m_listening = false;
 }
 
 run_summary const& run_results_t::summary() const

@@ -8,6 +8,8 @@
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/unit_test_parameters.hpp>
+#include <varno/test/event_fanout.hpp>
+#include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/test_tools.hpp>
 #include <varno/test/unit_test_log.hpp>
@@ -119,7 +121,8 @@ public:
         m_leaf = child;
         if (depth >= m_filter.size())
             m_filter_matched = true;
-        unit_test_log.section_start(info_of(m_open.back()));
+        section_info const entered = info_of(m_open.back());
+        ut_detail::run_events().section_start({entered});
         return true;
     }
 
@@ -371,7 +374,8 @@ private:
             node const& n = m_nodes[m_open.back().node];
             if (n.generated != nullptr)
                 n.generated->close();
-            unit_test_log.section_finish(info_of(m_open.back()));
+            section_info const left = info_of(m_open.back());
+            ut_detail::run_events().section_finish({left});
             m_open.pop_back();
         }
         // The section around a shared generator has ended, and with it the generator's code.

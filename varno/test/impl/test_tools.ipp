@@ -11,8 +11,11 @@
 #include <varno/test/detail/log_level.hpp>
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/unit_test_parameters.hpp>
+#include <varno/test/event_fanout.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
+#include <varno/test/section.hpp>
 #include <varno/test/unit_test_log.hpp>
 
 #include <cstdarg>
@@ -20,6 +23,8 @@
 #include <new>
 #include <cwchar>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace varno {
 namespace unit_test {
@@ -193,76 +198,101 @@ private:
     const_string m_text;
 };
 
+// Where an entry's text goes: the log, or a string for an event's details.
+struct log_sink {
+    log_sink& operator<<(const_string value)
+    {
+        unit_test_log << value;
+        return *this;
+    }
+};
+
+struct string_sink {
+    std::string& text;
+    string_sink& operator<<(const_string value)
+    {
+        text.append(value.begin(), value.end());
+        return *this;
+    }
+};
+
 // The operands' descriptions or values, separated by ", ".
-void write_list(check_args const& args, bool values)
+template <typename Sink>
+void write_list(Sink& out, check_args const& args, bool values)
 {
     for (std::size_t i = 0; i < args.operand_count; ++i) {
         if (i > 0)
-            unit_test_log << const_string(", ");
+            out << const_string(", ");
         operand_text const op = args.operand(i);
-        unit_test_log << (values ? op.value : op.descr);
+        out << (values ? op.value : op.descr);
     }
 }
 
-void write_equal(check_args const& args, level_texts const& lt, bool passed)
+template <typename Sink>
+void write_equal(Sink& out, check_args const& args, level_texts const& lt, bool passed)
 {
     operand_text const left = args.operand(0);
     operand_text const right = args.operand(1);
-    unit_test_log << lt.prefix << left.descr << const_string(" == ") << right.descr << lt.suffix;
+    out << lt.prefix << left.descr << const_string(" == ") << right.descr << lt.suffix;
     if (!passed)
-        unit_test_log << const_string(" [") << left.value << const_string(" != ") << right.value
+        out << const_string(" [") << left.value << const_string(" != ") << right.value
                       << const_string("]");
 }
 
-void write_close(check_args const& args, bool passed)
+template <typename Sink>
+void write_close(Sink& out, check_args const& args, bool passed)
 {
     operand_text const left = args.operand(0);
     operand_text const right = args.operand(1);
-    unit_test_log << const_string("difference between ") << left.descr << const_string("{") << left.value
+    out << const_string("difference between ") << left.descr << const_string("{") << left.value
                   << const_string("}") << const_string(" and ") << right.descr << const_string("{")
                   << right.value << const_string("}")
                   << const_string(passed ? " doesn't exceed " : " exceeds ") << args.operand(2).value
                   << const_string("%"); // the tolerance's description is not shown
 }
 
-void write_small(check_args const& args, bool passed)
+template <typename Sink>
+void write_small(Sink& out, check_args const& args, bool passed)
 {
     operand_text const value = args.operand(0);
-    unit_test_log << const_string("absolute value of ") << value.descr << const_string("{") << value.value
+    out << const_string("absolute value of ") << value.descr << const_string("{") << value.value
                   << const_string("}") << const_string(passed ? " doesn't exceed " : " exceeds ")
                   << args.operand(1).value; // the tolerance's description is not shown
 }
 
-void write_collections(check_args const& args, level_texts const& lt)
+template <typename Sink>
+void write_collections(Sink& out, check_args const& args, level_texts const& lt)
 {
-    unit_test_log << lt.prefix << const_string("{ ") << args.operand(0).descr << const_string(", ")
+    out << lt.prefix << const_string("{ ") << args.operand(0).descr << const_string(", ")
                   << args.operand(1).descr << const_string(" } == { ") << args.operand(2).descr
                   << const_string(", ") << args.operand(3).descr << const_string(" }") << lt.suffix;
 }
 
-void write_predicate_with_args(check_args const& args, const_string descr, level_texts const& lt, bool passed)
+template <typename Sink>
+void write_predicate_with_args(Sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
 {
-    unit_test_log << lt.prefix << descr << const_string("( ");
-    write_list(args, false);
-    unit_test_log << const_string(" )") << lt.suffix;
+    out << lt.prefix << descr << const_string("( ");
+    write_list(out, args, false);
+    out << const_string(" )") << lt.suffix;
     if (!passed) {
-        unit_test_log << const_string(" for ( ");
-        write_list(args, true);
-        unit_test_log << const_string(" )");
+        out << const_string(" for ( ");
+        write_list(out, args, true);
+        out << const_string(" )");
     }
 }
 
 // The expression as written; a failed one then shows its values: "[2 != 3]" for two operands
 // with the relation that holds between them, "[value]" for one.
-void write_expression(check_args const& args, const_string descr, level_texts const& lt, bool passed)
+template <typename Sink>
+void write_expression(Sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
 {
-    unit_test_log << lt.prefix << descr << lt.suffix;
+    out << lt.prefix << descr << lt.suffix;
     if (passed || args.operand_count == 0)
         return;
-    unit_test_log << const_string(" [") << args.operand(0).value;
+    out << const_string(" [") << args.operand(0).value;
     if (args.operand_count > 1)
-        unit_test_log << const_string(" ") << args.relation << const_string(" ") << args.operand(1).value;
-    unit_test_log << const_string("]");
+        out << const_string(" ") << args.relation << const_string(" ") << args.operand(1).value;
+    out << const_string("]");
 }
 
 // A value against a matcher, named for the macro that checked it at the level the entry has:
@@ -280,45 +310,46 @@ void write_that(check_args const& args, const_string descr, tool_level tl)
 
 // Writes the entry text of the check. Nothing is composed when the log would not show the entry:
 // its values would be filtered anyway.
-void write_entry_text(predicate_result const& pr, description const& descr, check_args const& args,
+template <typename Sink>
+void write_entry_text(Sink& out, predicate_result const& pr, description const& descr, check_args const& args,
                       tool_level tl)
 {
     level_texts const& lt = texts_of(tl);
     bool const passed = tl == PASS;
     switch (args.type) {
     case CHECK_PRED:
-        unit_test_log << lt.prefix << descr.text() << lt.suffix;
+        out << lt.prefix << descr.text() << lt.suffix;
         break;
     case CHECK_MSG:
         if (passed)
-            unit_test_log << lt.prefix << const_string("'") << descr.text() << const_string("'") << lt.suffix;
+            out << lt.prefix << const_string("'") << descr.text() << const_string("'") << lt.suffix;
         else
-            unit_test_log << descr.text();
+            out << descr.text();
         break;
     case CHECK_EQUAL:
-        write_equal(args, lt, passed);
+        write_equal(out, args, lt, passed);
         break;
     case CHECK_CLOSE:
-        write_close(args, passed);
+        write_close(out, args, passed);
         break;
     case CHECK_SMALL:
-        write_small(args, passed);
+        write_small(out, args, passed);
         break;
     case CHECK_BITWISE_EQUAL:
-        unit_test_log << lt.prefix << args.operand(0).descr << const_string(" =.= ") << args.operand(1).descr
+        out << lt.prefix << args.operand(0).descr << const_string(" =.= ") << args.operand(1).descr
                       << lt.suffix;
         break;
     case MSG_ONLY:
-        unit_test_log << descr.text();
+        out << descr.text();
         break;
     case CHECK_PRED_WITH_ARGS:
-        write_predicate_with_args(args, descr.text(), lt, passed);
+        write_predicate_with_args(out, args, descr.text(), lt, passed);
         break;
     case CHECK_EQUAL_COLL:
-        write_collections(args, lt);
+        write_collections(out, args, lt);
         break;
     case CHECK_EXPRESSION:
-        write_expression(args, descr.text(), lt, passed);
+        write_expression(out, args, descr.text(), lt, passed);
         break;
     case CHECK_THAT:
         write_that(args, descr.text(), tl);
@@ -328,15 +359,72 @@ void write_entry_text(predicate_result const& pr, description const& descr, chec
     }
 
     if (descr.cut())
-        unit_test_log << const_string(" [the rest of this text is lost: out of memory]");
+        out << const_string(" [the rest of this text is lost: out of memory]");
 
     if (args.type != MSG_ONLY && !pr.has_empty_message())
-        unit_test_log << const_string(". ") << pr.message();
+        out << const_string(". ") << pr.message();
 }
+
+// The details of one check for the run's listeners, composed only when one reads them: the texts
+// the log's entry shows, the operands, the context of this thread and the sections.
+template <typename ArgsOf>
+class check_details : public unit_test::event_details {
+public:
+    check_details(predicate_result const& pr, description const& descr, tool_level tl, ArgsOf const& args_of)
+        : m_pr(pr), m_descr(descr), m_tl(tl), m_args_of(args_of)
+    {
+    }
+
+    std::string message() const override
+    {
+        std::string text;
+        string_sink out{text};
+        write_entry_text(out, m_pr, m_descr, args(), m_tl);
+        return text;
+    }
+    std::string expression() const override
+    {
+        const_string const text = m_descr.text();
+        return std::string(text.begin(), text.end());
+    }
+    std::size_t operand_count() const override { return args().operand_count; }
+    unit_test::event_operand operand(std::size_t i) const override
+    {
+        operand_text const op = args().operand(i);
+        return unit_test::event_operand{op.descr, op.value};
+    }
+    std::vector<unit_test::context_line> context() const override { return unit_test::ut_detail::failure_context(); }
+    std::string section_path() const override
+    {
+        std::size_t const depth = unit_test::current_section_depth();
+        if (depth == 0)
+            return std::string();
+        const_string const path = unit_test::current_section(depth - 1).path;
+        return std::string(path.begin(), path.end());
+    }
+
+    // The arguments by role, read once: from a variadic list they can be read only once.
+    check_args const& args() const
+    {
+        if (!m_decoded) {
+            m_args = m_args_of();
+            m_decoded = true;
+        }
+        return m_args;
+    }
+
+private:
+    predicate_result const& m_pr;
+    description const& m_descr;
+    tool_level m_tl;
+    ArgsOf const& m_args_of;
+    mutable check_args m_args{};
+    mutable bool m_decoded = false;
+};
 
 // Everything but the abort; returns true when the check failed at the require level, so that the
 // caller can release what it holds before throwing. `args_of` gives the arguments by role and is
-// called only when the entry is written.
+// called only when the entry is written or a listener reads the check's details.
 template <typename ArgsOf>
 bool report_check(predicate_result const& pr, description const& descr, const_string file_name,
                   std::size_t line_num, tool_level tl, check_type ct, ArgsOf const& args_of)
@@ -345,20 +433,25 @@ bool report_check(predicate_result const& pr, description const& descr, const_st
     if (pr.p_predicate_value)
         tl = PASS;
 
-    if (tl == PASS)
-        unit_test::framework::assertion_result(true);
-    else if (tl == CHECK || tl == REQUIRE)
-        unit_test::framework::assertion_result(false);
+    check_details<ArgsOf> const details(pr, descr, tl, args_of);
+    log_level const level = entry_level(tl, ct);
+    // A passed check and a failed check or requirement count; a warning and a message do not.
+    if (tl == PASS || tl == CHECK || tl == REQUIRE)
+        unit_test::ut_detail::run_events().assertion(
+            unit_test::assertion_event{tl == PASS, level, file_name, line_num, &details});
+    else if (ct != SET_CHECKPOINT && is_known(ct))
+        unit_test::ut_detail::run_events().message(unit_test::message_event{level, file_name, line_num, &details});
     bool const stops = (tl == CHECK || tl == REQUIRE) && unit_test::runtime_config::break_on_failure();
 
     if (ct == SET_CHECKPOINT) {
         unit_test_log << log::file(file_name) << log::line(line_num) << log::checkpoint(descr.text());
     } else if (is_known(ct)) {
-        log_level const level = entry_level(tl, ct);
         try {
             unit_test_log << log::begin() << log::file(file_name) << log::line(line_num) << level;
-            if (unit_test_log.will_log(level))
-                write_entry_text(pr, descr, args_of(), tl);
+            if (unit_test_log.will_log(level)) {
+                log_sink out;
+                write_entry_text(out, pr, descr, details.args(), tl);
+            }
         } catch (std::bad_alloc const&) {
             // The check has been counted; its entry must not vanish or end unmarked. The mark
             // needs no allocation of its own.
@@ -432,7 +525,7 @@ bool entry_is_logged(bool passed, tool_level tl, check_type ct)
 {
     if (ct == SET_CHECKPOINT)
         return true; // no entry, but the checkpoint's text always reaches the log
-    return unit_test_log.will_log(entry_level(passed ? PASS : tl, ct));
+    return unit_test_log.will_log(entry_level(passed ? PASS : tl, ct)) || unit_test::ut_detail::details_read(passed);
 }
 
 bool report_unless_logged(predicate_result const& pr, const_string file_name, std::size_t line_num,

@@ -50,14 +50,6 @@ std::string unix_path(const_string file)
     return path;
 }
 
-// A formatter that hears entries at or above its own level, beside the log's own formatter.
-struct entry_listener {
-    unit_test_log_formatter* formatter;
-    std::ostream* output;
-    log_level level;
-    bool entry_in_progress;
-};
-
 struct unit_test_log_impl {
     unit_test_log_impl()
         : m_stream(&std::cout), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cout)),
@@ -74,9 +66,6 @@ struct unit_test_log_impl {
     bool m_entry_in_progress;
     log_entry_data m_entry_data;
     log_checkpoint_data m_checkpoint_data;
-    std::vector<entry_listener> m_listeners;
-    // The lowest level any listener hears; log_nothing when there is none.
-    log_level m_lowest_listener_level = log_nothing;
     std::atomic<bool> m_checkpoint_set{false};
 
     // Every write of the log goes through a guard, so that what a test body did to the stream's
@@ -117,45 +106,37 @@ struct unit_test_log_impl {
             m_log_formatter->log_entry_finish(stream());
         }
         set_entry_in_progress(false);
-        for (entry_listener& l : m_listeners) {
-            if (l.entry_in_progress) {
-                if (with_context)
-                    write_context(*l.formatter, ut_detail::output_stream_guard(*l.output));
-                l.formatter->log_entry_finish(ut_detail::output_stream_guard(*l.output));
-            }
-            l.entry_in_progress = false;
-        }
         ut_detail::report_lock::release_entry_hold();
     }
 
-    void update_lowest_listener_level()
-    {
-        m_lowest_listener_level = log_nothing;
-        for (entry_listener const& l : m_listeners)
-            m_lowest_listener_level = std::min(m_lowest_listener_level, l.level);
-    }
-
-    // The context of the failure being written: the open scopes of this thread, outermost
-    // first, then the last checkpoint. Composed here, on a failure only.
+    // The context of the failure being written, composed here, on a failure only.
     void write_context(unit_test_log_formatter& formatter, std::ostream& output)
     {
-        write_scopes(context_frame::innermost(), formatter, output);
-        if (!m_checkpoint_data.m_message.empty()) {
-            log_context_data const cd{log_context_data::CHECKPOINT, m_checkpoint_data.m_file,
-                                      m_checkpoint_data.m_line, m_checkpoint_data.m_message};
+        for (context_line const& line : context_lines()) {
+            log_context_data const cd{line.kind == context_line::checkpoint ? log_context_data::CHECKPOINT
+                                                                            : log_context_data::SCOPE,
+                                      line.file, line.line, line.message};
             formatter.log_entry_context(output, cd);
         }
     }
 
-    void write_scopes(context_frame const* frame, unit_test_log_formatter& formatter, std::ostream& output)
+    // The open scopes of this thread, outermost first, then the last checkpoint.
+    std::vector<context_line> context_lines() const
+    {
+        std::vector<context_line> lines;
+        add_scopes(context_frame::innermost(), lines);
+        if (!m_checkpoint_data.m_message.empty())
+            lines.push_back(context_line{context_line::checkpoint, m_checkpoint_data.m_file,
+                                         m_checkpoint_data.m_line, m_checkpoint_data.m_message});
+        return lines;
+    }
+
+    static void add_scopes(context_frame const* frame, std::vector<context_line>& lines)
     {
         if (frame == nullptr)
             return;
-        write_scopes(frame->outer(), formatter, output);
-        std::string const file = unix_path(frame->file());
-        std::string const message = scope_text(*frame);
-        log_context_data const cd{log_context_data::SCOPE, file, frame->line(), message};
-        formatter.log_entry_context(output, cd);
+        add_scopes(frame->outer(), lines);
+        lines.push_back(context_line{context_line::scope, unix_path(frame->file()), frame->line(), scope_text(*frame)});
     }
 
     // A message that throws while it is composed must not take the failure's entry with it (the
@@ -171,15 +152,7 @@ struct unit_test_log_impl {
         return std::move(text).str();
     }
 
-    bool entry_open() const
-    {
-        if (m_entry_in_progress)
-            return true;
-        for (entry_listener const& l : m_listeners)
-            if (l.entry_in_progress)
-                return true;
-        return false;
-    }
+    bool entry_open() const { return m_entry_in_progress; }
 
     // From an entry's begin (or its level, or its first value) to its end, no other thread may
     // write. An entry in progress that this thread did not hold was left by a thread that ended
@@ -399,16 +372,11 @@ void unit_test_log_t::exception_caught(execution_exception const& ex)
 {
     unit_test_log_impl& impl = s_log_impl();
     log_level const lev = exception_level(ex.code());
-    if (impl.threshold() > lev && impl.m_lowest_listener_level > lev)
+    if (impl.threshold() > lev)
         return;
     ut_detail::report_lock_guard const lock;
     impl.prepare_event();
-    if (impl.threshold() <= lev)
-        impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
-    for (entry_listener& l : impl.m_listeners)
-        if (l.level <= lev)
-            l.formatter->log_exception(ut_detail::output_stream_guard(*l.output), impl.m_checkpoint_data,
-                                       ex.what());
+    impl.formatter().log_exception(impl.stream(), impl.m_checkpoint_data, ex.what());
 }
 
 void unit_test_log_t::set_stream(std::ostream& str)
@@ -459,30 +427,37 @@ void unit_test_log_t::set_formatter(unit_test_log_formatter* the_formatter)
 bool unit_test_log_t::will_log(log_level lev) const
 {
     unit_test_log_impl const& impl = s_log_impl();
-    return (lev >= impl.threshold() || lev >= impl.m_lowest_listener_level) && has_entry_type(lev);
+    return lev >= impl.threshold() && has_entry_type(lev);
 }
 
-void unit_test_log_t::add_entry_listener(unit_test_log_formatter& listener, std::ostream& output,
-                                         log_level level)
+void unit_test_log_t::on_section_start(section_event const& ev)
 {
-    ut_detail::report_lock_guard const lock;
-    unit_test_log_impl& impl = s_log_impl();
-    for (entry_listener const& l : impl.m_listeners)
-        if (l.formatter == &listener)
-            return;
-    impl.m_listeners.push_back(entry_listener{&listener, &output, level, false});
-    impl.update_lowest_listener_level();
+    section_start(ev.section);
 }
 
-void unit_test_log_t::remove_entry_listener(unit_test_log_formatter& listener)
+void unit_test_log_t::on_section_finish(section_event const& ev)
 {
-    ut_detail::report_lock_guard const lock;
-    unit_test_log_impl& impl = s_log_impl();
-    impl.m_listeners.erase(std::remove_if(impl.m_listeners.begin(), impl.m_listeners.end(),
-                                          [&](entry_listener const& l) { return l.formatter == &listener; }),
-                           impl.m_listeners.end());
-    impl.update_lowest_listener_level();
+    section_finish(ev.section);
 }
+
+bool unit_test_log_t::shows_unit_times() const
+{
+    return false;
+}
+
+namespace ut_detail {
+
+log_checkpoint_data const& last_checkpoint()
+{
+    return s_log_impl().m_checkpoint_data;
+}
+
+std::vector<context_line> failure_context()
+{
+    return s_log_impl().context_lines();
+}
+
+} // namespace ut_detail
 
 unit_test_log_t& unit_test_log_t::operator<<(log::begin const&)
 {
@@ -546,19 +521,6 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
     if (!ut_detail::report_lock::entry_held_by_this_thread() && impl.entry_open())
         impl.claim_entry();
     log_level const lev = impl.m_entry_data.m_level;
-    if (lev >= impl.m_lowest_listener_level && !value.is_empty() && has_entry_type(lev)) {
-        for (entry_listener& l : impl.m_listeners) {
-            if (lev < l.level)
-                continue;
-            if (!l.entry_in_progress) {
-                l.entry_in_progress = true;
-                ut_detail::g_fast_pass.block(ut_detail::fast_pass_state::log_entry_open);
-                l.formatter->log_entry_start(ut_detail::output_stream_guard(*l.output), impl.m_entry_data,
-                                             entry_type_of(lev));
-            }
-            l.formatter->log_entry_value(ut_detail::output_stream_guard(*l.output), value);
-        }
-    }
     if (lev < impl.threshold() || value.is_empty() || !has_entry_type(lev))
         return *this;
 
@@ -581,7 +543,8 @@ namespace log_replay {
 
 namespace {
 
-// One sink's formatter, stream and entry state, or all null for a sink this process lacks.
+// One sink's formatter, stream and entry state, or all null for a sink this process lacks: the
+// log has one, its own formatter (sink 0).
 struct sink_ref {
     unit_test_log_formatter* formatter;
     std::ostream* output;
@@ -593,18 +556,12 @@ sink_ref find_sink(unsigned sink)
     unit_test_log_impl& impl = s_log_impl();
     if (sink == 0)
         return {impl.m_log_formatter.get(), impl.m_stream, &impl.m_entry_in_progress};
-    if (sink > impl.m_listeners.size())
-        return {nullptr, nullptr, nullptr};
-    entry_listener& l = impl.m_listeners[sink - 1];
-    return {l.formatter, l.output, &l.entry_in_progress};
+    return {nullptr, nullptr, nullptr};
 }
 
-void set_in_progress(unsigned sink, sink_ref const& to, bool in_progress)
+void set_in_progress(unsigned, sink_ref const&, bool in_progress)
 {
-    if (sink == 0)
-        s_log_impl().set_entry_in_progress(in_progress);
-    else
-        *to.in_progress = in_progress;
+    s_log_impl().set_entry_in_progress(in_progress);
 }
 
 } // namespace
@@ -683,23 +640,17 @@ void flush_streams()
 {
     unit_test_log_impl& impl = s_log_impl();
     impl.m_stream->flush();
-    for (entry_listener const& l : impl.m_listeners)
-        l.output->flush();
 }
 
 std::size_t sink_count()
 {
-    return 1 + s_log_impl().m_listeners.size();
+    return 1;
 }
 
 void record_instead(std::vector<unit_test_log_formatter*> const& recorders)
 {
     unit_test_log_impl& impl = s_log_impl();
     impl.m_log_formatter.reset(recorders[0]);
-    for (std::size_t i = 0; i < impl.m_listeners.size() && i + 1 < recorders.size(); ++i) {
-        impl.m_listeners[i].formatter = recorders[i + 1];
-        impl.m_listeners[i].entry_in_progress = false;
-    }
     impl.set_entry_in_progress(false);
     impl.m_entry_data.clear();
     impl.m_checkpoint_data.clear();

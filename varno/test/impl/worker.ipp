@@ -5,7 +5,6 @@
 #include <varno/test/isolation/worker.hpp>
 #include <varno/test/isolation/capture_files.hpp>
 #include <varno/test/isolation/case_protocol.hpp>
-#include <varno/test/detail/entry_listener_formatter.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/execution_monitor.hpp>
@@ -84,31 +83,49 @@ private:
     counter_t m_sent_passes = 0;
 };
 
-// The only observer besides the log in a worker: the notifications a body makes.
-class recording_observer : public test_observer {
+// The only listener besides the collector and the log in a worker: the events a body makes. A
+// failed check's details go first, as an entry of the details sink, so that the run's process
+// has them when it replays the failure.
+class recording_listener : public test_event_listener {
 public:
-    explicit recording_observer(case_channel& channel) : m_channel(channel) {}
+    explicit recording_listener(case_channel& channel) : m_channel(channel) {}
 
-    void test_start(counter_t) override {}
-    void test_finish() override {}
-    void test_aborted() override {}
-    void test_unit_start(test_unit const&) override {}
-    void test_unit_finish(test_unit const&, unsigned long) override {}
-    void test_unit_skipped(test_unit const&) override {}
-    void test_unit_aborted(test_unit const&) override { m_channel.out().unit_aborted(); }
-    void assertion_result(bool passed) override
+    void on_unit_aborted(unit_aborted_event const&) override { m_channel.out().unit_aborted(); }
+    void on_assertion(assertion_event const& ev) override
     {
-        if (passed)
+        if (ev.passed) {
             m_channel.pass();
-        else
-            m_channel.out().assertion_failed();
+            return;
+        }
+        if (ev.details != nullptr) {
+            case_protocol::writer& out = m_channel.out();
+            log_entry_data data;
+            data.m_file.assign(ev.file.begin(), ev.file.end());
+            data.m_line = ev.line;
+            data.m_level = ev.level;
+            out.entry_start(case_protocol::DETAILS_SINK, data,
+                            ev.level >= log_fatal_errors ? unit_test_log_formatter::VARNO_UTL_ET_FATAL_ERROR
+                                                         : unit_test_log_formatter::VARNO_UTL_ET_ERROR);
+            out.entry_value(case_protocol::DETAILS_SINK, ev.message());
+            for (context_line const& line : ev.context())
+                out.entry_context(case_protocol::DETAILS_SINK,
+                                  log_context_data{line.kind == context_line::checkpoint ? log_context_data::CHECKPOINT
+                                                                                         : log_context_data::SCOPE,
+                                                   line.file, line.line, line.message});
+            out.entry_finish(case_protocol::DETAILS_SINK);
+        }
+        m_channel.out().assertion_failed();
     }
-    void exception_caught(execution_exception const& ex) override
+    void on_error(error_event const& ev) override
     {
-        // The sections the error is reported in, for every observer and formatter that asks.
+        // The sections the error is reported in, for every listener and formatter that asks.
         m_channel.out().current_sections();
-        m_channel.out().exception_caught(static_cast<std::uint32_t>(ex.code()), ex.what());
+        m_channel.out().exception_caught(static_cast<std::uint32_t>(ev.error.code()), ev.error.what());
     }
+    // Every pass is counted here, for the run's process.
+    bool hears_passed_assertions() const override { return true; }
+    bool reads_details_of(bool passed) const override { return !passed; }
+    bool shows_unit_times() const override { return false; }
 
 private:
     case_channel& m_channel;
@@ -116,9 +133,17 @@ private:
 
 // One of the log's formatters in a worker: the entries and caught errors the log writes
 // to that sink.
-class recording_formatter : public ut_detail::entry_listener_formatter {
+class recording_formatter : public unit_test_log_formatter {
 public:
     recording_formatter(case_channel& channel, unsigned sink) : m_channel(channel), m_sink(sink) {}
+
+    // The run's and the units' events are the run's process's own.
+    void log_start(std::ostream&, counter_t) override {}
+    void log_finish(std::ostream&) override {}
+    void log_build_info(std::ostream&) override {}
+    void test_unit_start(std::ostream&, test_unit const&) override {}
+    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
+    void test_unit_skipped(std::ostream&, test_unit const&) override {}
 
     void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
                        const_string explanation) override
@@ -217,23 +242,15 @@ void worker_process(worker_start const& w)
     case_channel channel(&ring, &w.board->passes);
     static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
     (void)forks_watched;
-    recording_observer observer(channel);
+    recording_listener listener(channel);
     // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events.
     framework::reset_observers();
-    framework::register_observer(results_collector);
-    framework::register_observer(observer);
-    framework::register_observer(unit_test_log);
-    // The log's own recorder is the log's to delete; the listeners' live as long as this process.
-    std::vector<recording_formatter> listener_recorders;
-    std::size_t const sinks = log_replay::sink_count();
-    listener_recorders.reserve(sinks);
-    std::vector<unit_test_log_formatter*> recorders{new recording_formatter(channel, 0)};
-    for (unsigned sink = 1; sink < sinks; ++sink) {
-        listener_recorders.emplace_back(channel, sink);
-        recorders.push_back(&listener_recorders.back());
-    }
-    log_replay::record_instead(recorders);
+    framework::register_listener(results_collector);
+    framework::register_listener(listener);
+    framework::register_listener(unit_test_log);
+    // The log's recorder is the log's to delete.
+    log_replay::record_instead({new recording_formatter(channel, 0)});
     s_channel = &channel;
     log_replay::s_checkpoint_recorder = &record_checkpoint;
 

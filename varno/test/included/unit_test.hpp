@@ -30,7 +30,8 @@
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/death_checks.ipp>
 #include <varno/test/impl/debugger_break.ipp>
-#include <varno/test/impl/entry_listener_formatter.ipp>
+#include <varno/test/impl/event_fanout.ipp>
+#include <varno/test/impl/events.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
 #include <varno/test/impl/html_report_writer.ipp>

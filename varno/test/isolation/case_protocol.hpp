@@ -16,7 +16,8 @@
 //   payload: the fields of its type in the order of the table below (`messages`), each a u32, a
 //            u64, a str (u32 length followed by that many bytes) or a list of sections (u32
 //            count, then per section: str name, str path, str file, u64 line, u32 generated).
-//   sink:    which of the log's formatters a call went to (log_replay.hpp).
+//   sink:    0 for the log's formatter (log_replay.hpp); DETAILS_SINK for the details of a failed
+//            check, sent right before the message that reports it.
 //
 // The table is the one definition of each message: the writer encodes from it, the decoder checks
 // a payload against it (a message of fixed fields must have exactly their size), and the decoded
@@ -45,6 +46,9 @@ namespace varno {
 namespace unit_test {
 namespace ut_detail {
 namespace case_protocol {
+
+// The sink of the entries that carry a failed check's details (the log's formatter is 0).
+unsigned const DETAILS_SINK = 1;
 
 enum message_type : std::uint32_t {
     assertion_passed = 1,

@@ -6,6 +6,7 @@
 #include <varno/test/isolation/case_protocol.hpp>
 #include <varno/test/isolation/isolated_runner.hpp>
 #include <varno/test/detail/log_replay.hpp>
+#include <varno/test/events.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/section.hpp>
 
@@ -29,7 +30,17 @@ public:
         m_passes += count;
         m_target.assertion_result(true, count);
     }
-    void assertion_failed() override { m_target.assertion_result(false, 1); }
+    // A failure whose details came before it (an entry of the details sink) is replayed with them.
+    void assertion_failed() override
+    {
+        if (!m_details.pending) {
+            m_target.assertion_result(false, 1);
+            return;
+        }
+        m_details.pending = false;
+        m_target.assertion_failed(assertion_event{false, m_details.data.m_level, m_details.data.m_file,
+                                                  m_details.data.m_line, &m_details});
+    }
     void exception_caught(std::uint32_t code, const_string what) override
     {
         m_target.exception_caught(
@@ -39,14 +50,30 @@ public:
     void entry_start(unsigned sink, log_entry_data const& data,
                      unit_test_log_formatter::log_entry_types type) override
     {
-        log_replay::entry_start(sink, data, type);
+        if (sink == case_protocol::DETAILS_SINK)
+            m_details.begin(data);
+        else
+            log_replay::entry_start(sink, data, type);
     }
-    void entry_value(unsigned sink, const_string value) override { log_replay::entry_value(sink, value); }
+    void entry_value(unsigned sink, const_string value) override
+    {
+        if (sink == case_protocol::DETAILS_SINK)
+            m_details.text.append(value.begin(), value.end());
+        else
+            log_replay::entry_value(sink, value);
+    }
     void entry_context(unsigned sink, log_context_data const& context) override
     {
-        log_replay::entry_context(sink, context);
+        if (sink == case_protocol::DETAILS_SINK)
+            m_details.add(context);
+        else
+            log_replay::entry_context(sink, context);
     }
-    void entry_finish(unsigned sink) override { log_replay::entry_finish(sink); }
+    void entry_finish(unsigned sink) override
+    {
+        if (sink != case_protocol::DETAILS_SINK)
+            log_replay::entry_finish(sink);
+    }
     void log_exception(unsigned sink, log_checkpoint_data const& checkpoint,
                        const_string explanation) override
     {
@@ -89,8 +116,34 @@ public:
 
     ~case_replayer() { g_replayed_sections = nullptr; }
 
+    // The details of the failed check that comes next, as its worker composed them.
+    struct replayed_details : event_details {
+        log_entry_data data;
+        std::string text;
+        std::vector<context_line> lines;
+        bool pending = false;
+
+        void begin(log_entry_data const& d)
+        {
+            data = d;
+            text.clear();
+            lines.clear();
+            pending = true;
+        }
+        void add(log_context_data const& c)
+        {
+            lines.push_back(context_line{c.m_kind == log_context_data::CHECKPOINT ? context_line::checkpoint
+                                                                                 : context_line::scope,
+                                         std::string(c.m_file.begin(), c.m_file.end()), c.m_line,
+                                         std::string(c.m_message.begin(), c.m_message.end())});
+        }
+        std::string message() const override { return text; }
+        std::vector<context_line> context() const override { return lines; }
+    };
+
     counter_t m_passes = 0;
     bool m_ended = false;
+    replayed_details m_details;
     bool m_capture_failed = false;
     std::vector<std::array<std::string, 3>> m_section_texts;
     std::vector<section_info> m_sections;

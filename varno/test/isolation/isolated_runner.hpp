@@ -18,6 +18,7 @@ class execution_exception;
 namespace unit_test {
 
 class test_case;
+struct assertion_event;
 
 namespace ut_detail {
 
@@ -26,6 +27,8 @@ class VARNO_TEST_DECL case_event_target {
 public:
     // `times` equal notifications in a row.
     virtual void assertion_result(bool passed, counter_t times) = 0;
+    // A failed check with its details, as the case's worker composed them.
+    virtual void assertion_failed(assertion_event const& ev) = 0;
     // `logged`: the log has this error already, among the formatter calls replayed from the case's
     // process; false for an error the run's process found itself (the process died, hung, ...).
     virtual void exception_caught(execution_exception const& ex, bool logged) = 0;

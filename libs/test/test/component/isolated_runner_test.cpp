@@ -2,6 +2,7 @@
 // with every case in a process of its own, one job or several, gives the observers and the log
 // the events of the serial run; a case whose process ends early fails with its cause while the
 // run goes on; a case whose dependency failed in its own process is skipped.
+#include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
 #include <varno/test/test_context.hpp>
@@ -183,27 +184,50 @@ TEST_F(IsolatedRunTest, ACaseWhoseProcessEndsFailsWithItsCauseAndTheRunGoesOn)
     }
 }
 
-TEST_F(IsolatedRunTest, EntryListenersHearWhatTheyHearSeriallyWithEveryContext)
+// The details of a failed check (its text and context) and of a caught error reach the run's
+// listeners of an isolated run as they do serially, composed in the case's worker.
+TEST_F(IsolatedRunTest, ListenersHearTheDetailsOfFailuresAsSerially)
 {
     vut::test_suite* root = new vut::test_suite("root");
     root->add(new vut::test_case("fails_in_context", vut::callback0<>(&fails_in_context)), 0, 0);
     root->add(new vut::test_case("throws", vut::callback0<>(&throws)), 0, 0);
 
+    struct detail_recorder : vut::test_event_listener {
+        std::vector<std::string> heard;
+        void add_context(std::vector<vut::context_line> const& lines)
+        {
+            for (vut::context_line const& l : lines)
+                heard.push_back("  " + std::to_string(l.kind) + " " + l.file + ":" + std::to_string(l.line) + " " +
+                                l.message);
+        }
+        void on_assertion(vut::assertion_event const& ev) override
+        {
+            if (ev.passed || ev.details == nullptr)
+                return;
+            heard.push_back("failed " + std::string(ev.file.begin(), ev.file.end()) + ":" +
+                            std::to_string(ev.line) + " level " + std::to_string(ev.level) + ": " + ev.message());
+            add_context(ev.context());
+        }
+        void on_error(vut::error_event const& ev) override
+        {
+            heard.push_back("error " + std::string(ev.error.what().begin(), ev.error.what().end()));
+            add_context(ev.context());
+        }
+    };
     auto heard = [root](std::initializer_list<char const*> params) {
-        auto errors = std::make_shared<varno_test_support::log_call_record>();
-        auto everything = std::make_shared<varno_test_support::log_call_record>();
-        varno_test_support::recording_log_formatter errors_listener(errors);
-        varno_test_support::recording_log_formatter all_listener(everything);
-        std::ostringstream sink;
-        vut::unit_test_log.add_entry_listener(errors_listener, sink, vut::log_all_errors);
-        vut::unit_test_log.add_entry_listener(all_listener, sink, vut::log_successful_tests);
-        run(root, params);
-        vut::unit_test_log.remove_entry_listener(errors_listener);
-        vut::unit_test_log.remove_entry_listener(all_listener);
-        return std::make_pair(errors->calls, everything->calls);
+        detail_recorder recorder;
+        set_runtime_params(params);
+        fw::reset_observers();
+        fw::register_listener(vut::results_collector);
+        fw::register_listener(vut::unit_test_log);
+        fw::register_listener(recorder);
+        captured_log log(vut::log_nothing);
+        fw::run(root->p_id, false);
+        fw::reset_observers();
+        return recorder.heard;
     };
     auto const serial = heard({});
-    ASSERT_FALSE(serial.first.empty());
+    ASSERT_GE(serial.size(), 3u);
     for (char const* jobs : {"--jobs=1", "--jobs=2"})
         EXPECT_EQ(heard({"--isolate=yes", jobs}), serial) << jobs;
 }

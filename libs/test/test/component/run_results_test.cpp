@@ -78,16 +78,14 @@ protected:
     void SetUp() override
     {
         framework::reset_observers();
-        framework::register_observer(results_collector);
-        framework::register_observer(unit_test_log);
-        framework::register_observer(run_results);
-        run_results.listen_to_log();
+        framework::register_listener(results_collector);
+        framework::register_listener(unit_test_log);
+        framework::register_listener(run_results);
         run_results.add_listener(m_listener);
     }
     void TearDown() override
     {
         run_results.remove_listener(m_listener);
-        run_results.stop_listening_to_log();
         framework::reset_observers();
     }
 
