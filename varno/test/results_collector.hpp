@@ -97,6 +97,10 @@ public:
     void exception_caught(execution_exception const& ex) override;
     // Counting needs no times.
     bool shows_unit_times() const override;
+    // The events of every case, heard without a second dispatch.
+    void on_unit_start(unit_start_event const& ev) override;
+    void on_unit_finish(unit_finish_event const& ev) override;
+    void on_assertion(assertion_event const& ev) override;
 
     // One run of a test case's body over one of its section paths has ended.
     void section_path_finished(test_unit const& tc, bool failed);

@@ -41,7 +41,7 @@ public:
 // The base of the library's own observers (the log, the results collector, the progress monitor):
 // they hear the run as listeners, and each event becomes the observer operation of the same name,
 // so that calling those operations directly and hearing the events do the same.
-class VARNO_TEST_DECL listening_observer : public test_observer, public test_event_listener {
+class VARNO_TEST_DECL listening_observer : public test_event_listener, public test_observer {
 public:
     void on_run_start(run_start_event const& ev) override;
     void on_run_finish(run_finish_event const& ev) override;

@@ -63,6 +63,11 @@ private:
 // The last checkpoint the test code passed (empty message when none is set).
 VARNO_TEST_DECL log_checkpoint_data const& last_checkpoint();
 
+// The entry type a formatter is given for an entry at `lev`, and the level a caught error of
+// `code` is logged at.
+VARNO_TEST_DECL int entry_type_of(log_level lev);
+VARNO_TEST_DECL log_level exception_level(int code);
+
 // The context of a failure on this thread: its open scopes, outermost first, then the last
 // checkpoint; what the log shows with a failure's entry.
 VARNO_TEST_DECL std::vector<context_line> failure_context();
@@ -108,6 +113,10 @@ public:
     // True when an entry at level `lev` would be written under the current threshold.
     bool will_log(log_level lev) const;
 
+    // The events of every case, heard without a second dispatch.
+    void on_unit_start(unit_start_event const& ev) override;
+    void on_unit_finish(unit_finish_event const& ev) override;
+    void on_assertion(assertion_event const& ev) override;
     // Sections, which the observer interface has no operation for.
     void on_section_start(section_event const& ev) override;
     void on_section_finish(section_event const& ev) override;

@@ -44,16 +44,6 @@ private:
     test_observer& m_observer;
 };
 
-// Tells every listener but `except`, in order.
-template <typename Event>
-void send(std::vector<test_event_listener*> const& listeners, void (test_event_listener::*hear)(Event const&),
-          Event const& ev, test_event_listener const* except = nullptr)
-{
-    for (test_event_listener* l : listeners)
-        if (l != except)
-            (l->*hear)(ev);
-}
-
 } // namespace
 
 event_fanout::event_fanout() = default;
@@ -117,71 +107,6 @@ bool event_fanout::reads_details_of(bool passed) const
 {
     return std::any_of(m_listeners.begin(), m_listeners.end(),
                        [passed](test_event_listener const* l) { return l->reads_details_of(passed); });
-}
-
-void event_fanout::run_start(run_start_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_run_start, ev);
-}
-
-void event_fanout::run_finish(run_finish_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_run_finish, ev);
-}
-
-void event_fanout::run_aborted(run_aborted_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_run_aborted, ev);
-}
-
-void event_fanout::unit_start(unit_start_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_unit_start, ev);
-}
-
-void event_fanout::unit_finish(unit_finish_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_unit_finish, ev);
-}
-
-void event_fanout::unit_skipped(unit_skipped_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_unit_skipped, ev);
-}
-
-void event_fanout::case_skip(case_skip_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_case_skip, ev);
-}
-
-void event_fanout::unit_aborted(unit_aborted_event const& ev, test_event_listener const* except) const
-{
-    send(m_listeners, &test_event_listener::on_unit_aborted, ev, except);
-}
-
-void event_fanout::assertion(assertion_event const& ev, test_event_listener const* except) const
-{
-    send(m_listeners, &test_event_listener::on_assertion, ev, except);
-}
-
-void event_fanout::message(message_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_message, ev);
-}
-
-void event_fanout::error(error_event const& ev, test_event_listener const* except) const
-{
-    send(m_listeners, &test_event_listener::on_error, ev, except);
-}
-
-void event_fanout::section_start(section_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_section_start, ev);
-}
-
-void event_fanout::section_finish(section_event const& ev) const
-{
-    send(m_listeners, &test_event_listener::on_section_finish, ev);
 }
 
 } // namespace unit_test

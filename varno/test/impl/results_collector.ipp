@@ -266,6 +266,21 @@ bool results_collector_t::shows_unit_times() const
     return false;
 }
 
+void results_collector_t::on_unit_start(unit_start_event const& ev)
+{
+    results_collector_t::test_unit_start(ev.unit);
+}
+
+void results_collector_t::on_unit_finish(unit_finish_event const& ev)
+{
+    results_collector_t::test_unit_finish(ev.unit, ev.elapsed);
+}
+
+void results_collector_t::on_assertion(assertion_event const& ev)
+{
+    results_collector_t::assertion_result(ev.passed);
+}
+
 test_results const& results_collector_t::results(test_unit_id id) const
 {
     // The passes the case's own thread counted by itself belong in the record before it is read.

@@ -171,7 +171,8 @@ public:
         m_leaf = child;
         if (depth >= m_filter.size())
             m_filter_matched = true;
-        unit_test_log.section_start(info_of(m_open.back()));
+        section_info const entered = info_of(m_open.back());
+        ut_detail::run_events().section_start({entered});
         m_nodes[child].generated->open();
         return taken;
     }

@@ -217,31 +217,6 @@ bool has_entry_type(log_level lev)
     }
 }
 
-unit_test_log_formatter::log_entry_types entry_type_of(log_level lev)
-{
-    switch (lev) {
-    case log_successful_tests:
-        return unit_test_log_formatter::VARNO_UTL_ET_INFO;
-    case log_messages:
-        return unit_test_log_formatter::VARNO_UTL_ET_MESSAGE;
-    case log_warnings:
-        return unit_test_log_formatter::VARNO_UTL_ET_WARNING;
-    case log_fatal_errors:
-        return unit_test_log_formatter::VARNO_UTL_ET_FATAL_ERROR;
-    default:
-        return unit_test_log_formatter::VARNO_UTL_ET_ERROR;
-    }
-}
-
-log_level exception_level(execution_exception::error_code code)
-{
-    if (code <= execution_exception::cpp_exception_error)
-        return log_cpp_exception_errors;
-    if (code <= execution_exception::timeout_error)
-        return log_system_errors;
-    return log_fatal_errors;
-}
-
 } // namespace
 
 namespace ut_detail {
@@ -371,7 +346,7 @@ void unit_test_log_t::assertion_result(bool) {}
 void unit_test_log_t::exception_caught(execution_exception const& ex)
 {
     unit_test_log_impl& impl = s_log_impl();
-    log_level const lev = exception_level(ex.code());
+    log_level const lev = ut_detail::exception_level(ex.code());
     if (impl.threshold() > lev)
         return;
     ut_detail::report_lock_guard const lock;
@@ -430,6 +405,18 @@ bool unit_test_log_t::will_log(log_level lev) const
     return lev >= impl.threshold() && has_entry_type(lev);
 }
 
+void unit_test_log_t::on_unit_start(unit_start_event const& ev)
+{
+    unit_test_log_t::test_unit_start(ev.unit);
+}
+
+void unit_test_log_t::on_unit_finish(unit_finish_event const& ev)
+{
+    unit_test_log_t::test_unit_finish(ev.unit, ev.elapsed);
+}
+
+void unit_test_log_t::on_assertion(assertion_event const&) {}
+
 void unit_test_log_t::on_section_start(section_event const& ev)
 {
     section_start(ev.section);
@@ -446,6 +433,31 @@ bool unit_test_log_t::shows_unit_times() const
 }
 
 namespace ut_detail {
+
+int entry_type_of(log_level lev)
+{
+    switch (lev) {
+    case log_successful_tests:
+        return unit_test_log_formatter::VARNO_UTL_ET_INFO;
+    case log_messages:
+        return unit_test_log_formatter::VARNO_UTL_ET_MESSAGE;
+    case log_warnings:
+        return unit_test_log_formatter::VARNO_UTL_ET_WARNING;
+    case log_fatal_errors:
+        return unit_test_log_formatter::VARNO_UTL_ET_FATAL_ERROR;
+    default:
+        return unit_test_log_formatter::VARNO_UTL_ET_ERROR;
+    }
+}
+
+log_level exception_level(int code)
+{
+    if (code <= execution_exception::cpp_exception_error)
+        return log_cpp_exception_errors;
+    if (code <= execution_exception::timeout_error)
+        return log_system_errors;
+    return log_fatal_errors;
+}
 
 log_checkpoint_data const& last_checkpoint()
 {
@@ -526,7 +538,7 @@ unit_test_log_t& unit_test_log_t::operator<<(const_string value)
 
     if (!impl.m_entry_in_progress) {
         impl.set_entry_in_progress(true);
-        impl.formatter().log_entry_start(impl.stream(), impl.m_entry_data, entry_type_of(lev));
+        impl.formatter().log_entry_start(impl.stream(), impl.m_entry_data, static_cast<unit_test_log_formatter::log_entry_types>(ut_detail::entry_type_of(lev)));
     }
     impl.formatter().log_entry_value(impl.stream(), value);
     return *this;
