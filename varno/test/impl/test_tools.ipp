@@ -297,14 +297,15 @@ void write_expression(Sink& out, check_args const& args, const_string descr, lev
 
 // A value against a matcher, named for the macro that checked it at the level the entry has:
 // "check_that names failed [{"a", "b"} does not contain "c"]".
-void write_that(check_args const& args, const_string descr, tool_level tl)
+template <typename Sink>
+void write_that(Sink& out, check_args const& args, const_string descr, tool_level tl)
 {
     static char const* const leads[] = {"warn_that ", "check_that ", "require_that ", "check_that "};
     level_texts const& lt = texts_of(tl);
-    unit_test_log << const_string(leads[tl >= WARN && tl <= PASS ? tl : CHECK]) << descr << lt.suffix;
+    out << const_string(leads[tl >= WARN && tl <= PASS ? tl : CHECK]) << descr << lt.suffix;
     if (tl == PASS || args.operand_count == 0)
         return;
-    unit_test_log << const_string(" [") << args.operand(0).value << const_string(" ") << args.relation
+    out << const_string(" [") << args.operand(0).value << const_string(" ") << args.relation
                   << const_string("]");
 }
 
@@ -352,7 +353,7 @@ void write_entry_text(Sink& out, predicate_result const& pr, description const& 
         write_expression(out, args, descr.text(), lt, passed);
         break;
     case CHECK_THAT:
-        write_that(args, descr.text(), tl);
+        write_that(out, args, descr.text(), tl);
         break;
     case SET_CHECKPOINT:
         break;
