@@ -6,6 +6,7 @@
 #include <varno/test/utils/xml_printer.hpp>
 
 #include <varno/test/utils/fixed_mapping.hpp>
+#include <varno/test/utils/utf8.hpp>
 
 #include <ostream>
 
@@ -44,33 +45,14 @@ struct byte_classes {
 
 constexpr byte_classes s_byte_classes;
 
-bool is_continuation(unsigned char const* p, unsigned char const* end, unsigned char lo = 0x80,
-                     unsigned char hi = 0xBF)
-{
-    return p < end && *p >= lo && *p <= hi;
-}
-
 // The length of the well-formed UTF-8 sequence at p that encodes a character XML 1.0 allows,
-// or 0 when there is none (truncated, overlong, a surrogate, above U+10FFFF, U+FFFE, U+FFFF).
+// or 0 when there is none (also U+FFFE and U+FFFF, which XML excludes).
 std::size_t xml_char_length(unsigned char const* p, unsigned char const* end)
 {
-    unsigned char const lead = *p;
-    if (lead <= 0xDF)
-        return is_continuation(p + 1, end) ? 2 : 0;
-    if (lead <= 0xEF) {
-        unsigned char const lo = lead == 0xE0 ? 0xA0 : 0x80;
-        unsigned char const hi = lead == 0xED ? 0x9F : 0xBF;
-        if (!is_continuation(p + 1, end, lo, hi) || !is_continuation(p + 2, end))
-            return 0;
-        if (lead == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
-            return 0;
-        return 3;
-    }
-    unsigned char const lo = lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char const hi = lead == 0xF4 ? 0x8F : 0xBF;
-    if (!is_continuation(p + 1, end, lo, hi) || !is_continuation(p + 2, end) || !is_continuation(p + 3, end))
+    std::size_t const n = ut_detail::utf8_sequence_length(p, end);
+    if (n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)
         return 0;
-    return 4;
+    return n;
 }
 
 void print_byte_escape(std::ostream& where_to, unsigned char byte)

@@ -36,6 +36,7 @@
 #include <varno/test/impl/framework.ipp>
 #include <varno/test/impl/html_report_writer.ipp>
 #include <varno/test/impl/isolated_runner.ipp>
+#include <varno/test/impl/json_text.ipp>
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/matchers.ipp>
 #include <varno/test/impl/output_helpers.ipp>
