@@ -5,7 +5,8 @@ A block is told what to expect by HTML comments right before its opening fence, 
 comment (blank lines between them are allowed); a comment there that is not a setting fails the
 page, so that a misspelt one is not silently ignored.
 
-- ```cpp: a whole test program. It is saved as t.cpp in the page's working directory (so the log
+- ```cpp: a whole test program (there is no mark for a piece of one: a piece could be wrong
+  unnoticed). It is saved as t.cpp in the page's working directory (so the log
   names it t.cpp, as the pages do), compiled with warnings as errors against the library (or, when
   it includes the single-file header, on its own) and run there. It must exit with 0, or with the
   code of <!-- exit N -->; <!-- args ARGUMENTS --> gives it a command line.
@@ -45,7 +46,7 @@ import tempfile
 
 FENCE = re.compile(r"^```(\w*)\s*$")
 COMMENT = re.compile(r"^<!--\s*(.*?)\s*-->$")
-SETTING = re.compile(r"^(fragment|output|output part|run|build and test|exit (\d+)|args (.*))$")
+SETTING = re.compile(r"^(output|output part|run|build and test|exit (\d+)|args (.*))$")
 SINGLE_FILE_HEADER = "varno/test/included/unit_test.hpp"
 TIMEOUT = 240
 
@@ -347,9 +348,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         page = Page(args, work)
         for block in blocks(args.page, page.problems):
-            if block.has("fragment"):
-                counts["fragments"] = counts.get("fragments", 0) + 1
-            elif block.language == "cpp":
+            if block.language == "cpp":
                 page.program(block)
             elif block.has("output") or block.has("output part"):
                 page.compare_output(block)
