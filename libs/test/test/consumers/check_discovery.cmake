@@ -1,34 +1,16 @@
 # Builds the discovery project against the installed package: the hand-built tree's test cases
 # become CTest tests that run and pass; then a program that does not answer --list_content must
 # fail the build with a message that says so.
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
 file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
-set(configure "${CMAKE_COMMAND}" -S "${VARNO_SOURCE_DIR}" -B "${VARNO_BINARY_DIR}" -G "${VARNO_GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${VARNO_PREFIX}" "-DCMAKE_CXX_COMPILER=${VARNO_CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${VARNO_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${VARNO_EXE_LINKER_FLAGS}"
+set(project_args "-DCMAKE_PREFIX_PATH=${VARNO_PREFIX}" ${consumer_compiler_args}
     "-DVARNO_FIRST_STEPS_SOURCE=${VARNO_FIRST_STEPS_SOURCE}")
-run(${configure} -DVARNO_NOT_A_LISTING=OFF)
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "configuring the discovery project failed:\n${run_output}")
-endif()
-run("${CMAKE_COMMAND}" --build "${VARNO_BINARY_DIR}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "building the discovery project failed:\n${run_output}")
-endif()
+configure_project("the discovery project" "${VARNO_SOURCE_DIR}" "${VARNO_BINARY_DIR}" ${project_args}
+                  -DVARNO_NOT_A_LISTING=OFF)
+build_project("the discovery project" "${VARNO_BINARY_DIR}")
 
-run("${CMAKE_CTEST_COMMAND}" --test-dir "${VARNO_BINARY_DIR}" --show-only=json-v1)
-string(JSON count LENGTH "${run_output}" tests)
-set(names "")
-math(EXPR last "${count} - 1")
-foreach(i RANGE ${last})
-    string(JSON name GET "${run_output}" tests ${i} name)
-    list(APPEND names "${name}")
-endforeach()
+ctest_test_names(names "${VARNO_BINARY_DIR}")
 set(expected "splitting/splits_on_blanks;splitting/empty_text_gives_no_words;splitting/tabs_are_separators;numbers/close_enough")
 if(NOT names STREQUAL expected)
     message(FATAL_ERROR "the hand-built tree's tests:\n  expected: ${expected}\n  actual:   ${names}")
@@ -38,7 +20,8 @@ if(NOT run_result EQUAL 0)
     message(FATAL_ERROR "the hand-built tree's tests did not pass:\n${run_output}")
 endif()
 
-run(${configure} -DVARNO_NOT_A_LISTING=ON)
+run("${CMAKE_COMMAND}" -S "${VARNO_SOURCE_DIR}" -B "${VARNO_BINARY_DIR}" -G "${VARNO_GENERATOR}" ${project_args}
+    -DVARNO_NOT_A_LISTING=ON)
 run("${CMAKE_COMMAND}" --build "${VARNO_BINARY_DIR}")
 if(run_result EQUAL 0)
     message(FATAL_ERROR "the build with a program that does not list its test cases passed:\n${run_output}")

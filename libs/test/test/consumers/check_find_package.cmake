@@ -1,11 +1,7 @@
 # Configures, builds and tests the outside project against the installed package, and checks
 # what CTest sees: one test per test case for each discovery, with its arguments and properties,
 # and exactly the failing test case failing.
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
 # The elements of a JSON array as a CMake list, each in brackets.
 function(json_array out array)
@@ -21,38 +17,22 @@ function(json_array out array)
     set(${out} "${items}" PARENT_SCOPE)
 endfunction()
 
-function(expect_equal what expected actual)
-    if(NOT "${expected}" STREQUAL "${actual}")
-        message(FATAL_ERROR "${what}:\n  expected: ${expected}\n  actual:   ${actual}")
-    endif()
-endfunction()
-
 file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
 set(build_type_arg "")
 if(VARNO_BUILD_TYPE)
     set(build_type_arg "-DCMAKE_BUILD_TYPE=${VARNO_BUILD_TYPE}")
 endif()
-run("${CMAKE_COMMAND}" -S "${VARNO_SOURCE_DIR}" -B "${VARNO_BINARY_DIR}" -G "${VARNO_GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${VARNO_PREFIX}" "-DCMAKE_CXX_COMPILER=${VARNO_CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${VARNO_CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${VARNO_EXE_LINKER_FLAGS}"
-    ${build_type_arg})
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "configuring the consumer failed:\n${run_output}")
-endif()
+configure_project("the consumer" "${VARNO_SOURCE_DIR}" "${VARNO_BINARY_DIR}" "-DCMAKE_PREFIX_PATH=${VARNO_PREFIX}"
+                  ${consumer_compiler_args} ${build_type_arg})
 
 # The package must come from the moved prefix, not from anywhere else on the machine.
 file(STRINGS "${VARNO_BINARY_DIR}/CMakeCache.txt" varno_dir REGEX "^varno_DIR:")
 expect_equal("the package found" "varno_DIR:PATH=${VARNO_PREFIX}/${VARNO_CMAKEDIR}" "${varno_dir}")
 
-run("${CMAKE_COMMAND}" --build "${VARNO_BINARY_DIR}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "building the consumer failed:\n${run_output}")
-endif()
+build_project("the consumer" "${VARNO_BINARY_DIR}")
 
 run("${CMAKE_CTEST_COMMAND}" --test-dir "${VARNO_BINARY_DIR}" --show-only=json-v1)
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "listing the consumer's tests failed:\n${run_output}")
-endif()
+must_succeed("listing the consumer's tests")
 set(json "${run_output}")
 string(JSON test_count LENGTH "${json}" tests)
 set(names "")
@@ -105,12 +85,9 @@ expect_equal("the consumer's tests"
     "consumer.group/fails;consumer.group/nested/deep;consumer.group/sees_environment;consumer.passes;pre_test.group/fails.again;pre_test.group/nested/deep.again;pre_test.group/sees_environment.again;pre_test.passes.again"
     "${names}")
 
-run("${CMAKE_CTEST_COMMAND}" --test-dir "${VARNO_BINARY_DIR}" --output-on-failure)
+ctest_failed_tests(failed "${VARNO_BINARY_DIR}")
 if(run_result EQUAL 0)
     message(FATAL_ERROR "the consumer's failing test case did not fail:\n${run_output}")
 endif()
-file(STRINGS "${VARNO_BINARY_DIR}/Testing/Temporary/LastTestsFailed.log" failed)
-list(TRANSFORM failed REPLACE "^[0-9]+:" "")
-list(SORT failed)
 expect_equal("the failed tests" "consumer.group/fails;pre_test.group/fails.again" "${failed}")
 message(STATUS "the consumer's CTest shows one test per test case; only group/fails fails")

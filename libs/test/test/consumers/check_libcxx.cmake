@@ -9,18 +9,7 @@ foreach(var IN ITEMS VARNO_SOURCE_DIR VARNO_BINARY_DIR VARNO_GENERATOR VARNO_CLA
     endif()
 endforeach()
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-    set(run_errors "${errors}" PARENT_SCOPE)
-endfunction()
-
-function(must_succeed what)
-    if(NOT run_result EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${run_result}):\n${run_output}${run_errors}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
 set(libcxx -stdlib=libc++)
 set(library_build "${VARNO_BINARY_DIR}/library")
@@ -29,38 +18,32 @@ file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
 
 # Without optimisation: the point is that every file compiles and links with libc++, and a build
 # that takes seconds keeps the suite quick.
-run("${CMAKE_COMMAND}" -S "${VARNO_SOURCE_DIR}" -B "${library_build}" -G "${VARNO_GENERATOR}"
-    "-DCMAKE_CXX_COMPILER=${VARNO_CLANGXX}" "-DCMAKE_CXX_FLAGS=${libcxx}"
-    "-DCMAKE_SHARED_LINKER_FLAGS=${libcxx}" "-DCMAKE_EXE_LINKER_FLAGS=${libcxx}"
-    -DVARNO_TEST_BUILD_TESTS=OFF -DVARNO_TEST_WERROR=ON)
-must_succeed("configuring the library with ${VARNO_CLANGXX} ${libcxx} (Debian: clang, libc++-14-dev, libc++abi-14-dev)")
-run("${CMAKE_COMMAND}" --build "${library_build}" --parallel 4)
-must_succeed("building the library with libc++")
-run("${CMAKE_COMMAND}" --install "${library_build}" --prefix "${prefix}")
+configure_project("the library with ${VARNO_CLANGXX} ${libcxx} (Debian: clang, libc++-14-dev, libc++abi-14-dev)"
+                  "${VARNO_SOURCE_DIR}" "${library_build}" "-DCMAKE_CXX_COMPILER=${VARNO_CLANGXX}"
+                  "-DCMAKE_CXX_FLAGS=${libcxx}" "-DCMAKE_SHARED_LINKER_FLAGS=${libcxx}"
+                  "-DCMAKE_EXE_LINKER_FLAGS=${libcxx}" -DVARNO_TEST_BUILD_TESTS=OFF -DVARNO_TEST_WERROR=ON)
+build_project("the library with libc++" "${library_build}" --parallel 4)
+run_apart("${CMAKE_COMMAND}" --install "${library_build}" --prefix "${prefix}")
 must_succeed("installing the libc++ build")
 
 # The example must take its standard library from libc++ alone: a libstdc++ coming in through the
 # library would make a program of two standard libraries.
 set(first_steps "${VARNO_BINARY_DIR}/first_steps")
 set(libdir "${prefix}/${VARNO_LIBDIR}")
-run("${VARNO_CLANGXX}" -std=c++17 -Wall -Wextra -Wpedantic -Werror ${libcxx} "-I${prefix}/include"
+run_apart("${VARNO_CLANGXX}" -std=c++17 -Wall -Wextra -Wpedantic -Werror ${libcxx} "-I${prefix}/include"
     "${VARNO_FIRST_STEPS}" ${libcxx} "-L${libdir}" -lvarno_unit_test_framework "-Wl,-rpath,${libdir}"
     -o "${first_steps}")
 must_succeed("building the first example with libc++")
-run(ldd "${first_steps}")
+run_apart(ldd "${first_steps}")
 must_succeed("listing the example's libraries")
 if(NOT run_output MATCHES "libc\\+\\+\\.so" OR run_output MATCHES "libstdc\\+\\+")
     message(FATAL_ERROR "the example is not linked with libc++ alone:\n${run_output}")
 endif()
 
-function(normalised out text)
-    string(REGEX REPLACE "testing time: [0-9]+mks" "testing time: Tmks" text "${text}")
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
 set(arguments --log_level=test_suite --report_level=detailed)
 foreach(build IN ITEMS first_steps VARNO_FIRST_STEPS_BUILT)
-    run("${${build}}" ${arguments})
-    normalised(${build}_output "exit code ${run_result}\n--- stdout\n${run_output}\n--- stderr\n${run_errors}")
+    run_apart("${${build}}" ${arguments})
+    without_testing_times(${build}_output "exit code ${run_result}\n--- stdout\n${run_output}\n--- stderr\n${run_errors}")
 endforeach()
 if(NOT first_steps_output STREQUAL VARNO_FIRST_STEPS_BUILT_output)
     message(FATAL_ERROR "the example built with libc++ runs otherwise than this build's:\n"
@@ -68,7 +51,7 @@ if(NOT first_steps_output STREQUAL VARNO_FIRST_STEPS_BUILT_output)
 endif()
 
 # The single-file mode under libc++, compared with the same program linked against the libc++ build.
-run("${CMAKE_COMMAND}" "-DVARNO_INCLUDE_DIR=${VARNO_SOURCE_DIR}" "-DVARNO_PREFIX=${prefix}"
+run_apart("${CMAKE_COMMAND}" "-DVARNO_INCLUDE_DIR=${VARNO_SOURCE_DIR}" "-DVARNO_PREFIX=${prefix}"
     "-DVARNO_LIBDIR=${VARNO_LIBDIR}" "-DVARNO_PROGRAM_DIR=${VARNO_SINGLE_FILE_PROGRAM}"
     "-DVARNO_BINARY_DIR=${VARNO_BINARY_DIR}/single_file" "-DVARNO_CXX_COMPILER=${VARNO_CLANGXX}"
     "-DVARNO_CXX_FLAGS=${libcxx}" "-DVARNO_EXE_LINKER_FLAGS=${libcxx}"

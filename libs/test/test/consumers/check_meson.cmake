@@ -4,31 +4,22 @@
 #   cmake -DVARNO_PREFIX=<prefix> -DVARNO_PKGCONFIGDIR=<dir> -DVARNO_MESON=<meson> -DVARNO_SOURCE_DIR=<meson_project>
 #         -DVARNO_BINARY_DIR=<dir> -DVARNO_CXX_COMPILER=... -DVARNO_CXX_FLAGS=... -DVARNO_EXE_LINKER_FLAGS=...
 #         -P check_meson.cmake
-function(run)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${VARNO_PREFIX}/${VARNO_PKGCONFIGDIR}"
-                            --unset=PKG_CONFIG_PATH "CXX=${VARNO_CXX_COMPILER}" "CXXFLAGS=${VARNO_CXX_FLAGS}"
-                            "LDFLAGS=${VARNO_EXE_LINKER_FLAGS}" ${ARGN}
-                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
+set(meson "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${VARNO_PREFIX}/${VARNO_PKGCONFIGDIR}" --unset=PKG_CONFIG_PATH
+    "CXX=${VARNO_CXX_COMPILER}" "CXXFLAGS=${VARNO_CXX_FLAGS}" "LDFLAGS=${VARNO_EXE_LINKER_FLAGS}" "${VARNO_MESON}")
 
 file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
-run("${VARNO_MESON}" setup "${VARNO_BINARY_DIR}" "${VARNO_SOURCE_DIR}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "meson setup failed:\n${run_output}")
-endif()
-run("${VARNO_MESON}" compile -C "${VARNO_BINARY_DIR}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "meson compile failed:\n${run_output}")
-endif()
-run("${VARNO_MESON}" test -C "${VARNO_BINARY_DIR}" --list)
+run(${meson} setup "${VARNO_BINARY_DIR}" "${VARNO_SOURCE_DIR}")
+must_succeed("meson setup")
+run(${meson} compile -C "${VARNO_BINARY_DIR}")
+must_succeed("meson compile")
+run(${meson} test -C "${VARNO_BINARY_DIR}" --list)
 string(REGEX MATCHALL "[a-z_]+ *\n" listed "${run_output}")
 string(REGEX REPLACE "[ \n]" "" listed "${listed}")
 if(NOT listed STREQUAL "passes;vectors;fails")
     message(FATAL_ERROR "meson test --list gives '${listed}':\n${run_output}")
 endif()
-run("${VARNO_MESON}" test -C "${VARNO_BINARY_DIR}" --print-errorlogs)
+run(${meson} test -C "${VARNO_BINARY_DIR}" --print-errorlogs)
 if(NOT run_result EQUAL 0 OR NOT run_output MATCHES "\nOk: +2 *\n" OR NOT run_output MATCHES "\nExpected Fail: +1 *\n"
    OR NOT run_output MATCHES "\nFail: +0 *\n")
     message(FATAL_ERROR "meson test did not see two passes and one expected failure:\n${run_output}")

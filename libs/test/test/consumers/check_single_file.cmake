@@ -10,13 +10,7 @@ foreach(var IN ITEMS VARNO_INCLUDE_DIR VARNO_PREFIX VARNO_LIBDIR VARNO_PROGRAM_D
     endif()
 endforeach()
 
-function(run)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${VARNO_PROGRAM_DIR}" RESULT_VARIABLE result
-                    OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-    set(run_errors "${errors}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
 file(REMOVE_RECURSE "${VARNO_BINARY_DIR}")
 file(MAKE_DIRECTORY "${VARNO_BINARY_DIR}")
@@ -27,24 +21,20 @@ set(sources main.cpp more.cpp)
 set(warnings -Wall -Wextra -Wpedantic -Werror)
 
 set(single "${VARNO_BINARY_DIR}/single_file")
-run("${VARNO_CXX_COMPILER}" -std=c++17 ${warnings} ${cxx_flags} "-I${VARNO_INCLUDE_DIR}" ${sources}
-    ${linker_flags} -o "${single}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "the single-file build with -I${VARNO_INCLUDE_DIR} failed:\n${run_output}${run_errors}")
-endif()
+run_apart(IN "${VARNO_PROGRAM_DIR}" "${VARNO_CXX_COMPILER}" -std=c++17 ${warnings} ${cxx_flags}
+          "-I${VARNO_INCLUDE_DIR}" ${sources} ${linker_flags} -o "${single}")
+must_succeed("the single-file build with -I${VARNO_INCLUDE_DIR}")
 
 set(linked "${VARNO_BINARY_DIR}/linked")
 set(libdir "${VARNO_PREFIX}/${VARNO_LIBDIR}")
-run("${VARNO_CXX_COMPILER}" -std=c++17 ${warnings} ${cxx_flags} -DVARNO_CONSUMER_LINKED
-    "-I${VARNO_PREFIX}/include" ${sources} ${linker_flags} "-L${libdir}" -lvarno_unit_test_framework
-    "-Wl,-rpath,${libdir}" -o "${linked}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "the linked build failed:\n${run_output}${run_errors}")
-endif()
+run_apart(IN "${VARNO_PROGRAM_DIR}" "${VARNO_CXX_COMPILER}" -std=c++17 ${warnings} ${cxx_flags} -DVARNO_CONSUMER_LINKED
+          "-I${VARNO_PREFIX}/include" ${sources} ${linker_flags} "-L${libdir}" -lvarno_unit_test_framework
+          "-Wl,-rpath,${libdir}" -o "${linked}")
+must_succeed("the linked build")
 
+# Also the directory in which the library's own files were found.
 function(normalised out text)
-    string(REGEX REPLACE "testing time: [0-9]+mks" "testing time: Tmks" text "${text}")
-    string(REGEX REPLACE "<TestingTime>[0-9]+</TestingTime>" "<TestingTime>T</TestingTime>" text "${text}")
+    without_testing_times(text "${text}")
     string(REGEX REPLACE "[^\n \"]*/(varno/test/impl/)" "\\1" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
@@ -58,7 +48,7 @@ set(runs
 foreach(arguments IN LISTS runs)
     separate_arguments(argument_list UNIX_COMMAND "${arguments}")
     foreach(build IN ITEMS single linked)
-        run("${${build}}" ${argument_list})
+        run_apart(IN "${VARNO_PROGRAM_DIR}" "${${build}}" ${argument_list})
         normalised(${build}_output "exit code ${run_result}\n--- stdout\n${run_output}\n--- stderr\n${run_errors}")
     endforeach()
     if(NOT single_output STREQUAL linked_output)

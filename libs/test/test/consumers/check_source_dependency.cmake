@@ -5,16 +5,7 @@
 #   cmake -DMODE=fetch_content|add_subdirectory -DVARNO_REPOSITORY=<source root> -DVARNO_WORK=<dir>
 #         -DVARNO_PROJECT=<source_project> -DVARNO_SOURCES=<dir of the program> -DVARNO_GENERATOR=<generator>
 #         -DVARNO_CXX_COMPILER=... -DVARNO_CXX_FLAGS=... -DVARNO_EXE_LINKER_FLAGS=... -P check_source_dependency.cmake
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    set(run_result "${result}" PARENT_SCOPE)
-    set(run_output "${output}" PARENT_SCOPE)
-endfunction()
-function(expect_equal what expected actual)
-    if(NOT "${expected}" STREQUAL "${actual}")
-        message(FATAL_ERROR "${what}:\n  expected: ${expected}\n  actual:   ${actual}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
 # What a user's checkout of the library holds for building it: the build files, the headers and
 # the sources (the project's own tests are not built when it is not the top-level project).
@@ -32,9 +23,7 @@ if(MODE STREQUAL "fetch_content")
     foreach(step IN ITEMS "init -q" "add -A" "commit -q -m library")
         separate_arguments(step UNIX_COMMAND "${step}")
         run("${git}" ${git_identity} -C "${source}" ${step})
-        if(NOT run_result EQUAL 0)
-            message(FATAL_ERROR "git ${step} failed:\n${run_output}")
-        endif()
+        must_succeed("git ${step}")
     endforeach()
     run("${git}" -C "${source}" rev-parse HEAD)
     string(STRIP "${run_output}" commit)
@@ -46,34 +35,17 @@ else()
 endif()
 
 set(build "${VARNO_WORK}/build")
-run("${CMAKE_COMMAND}" -S "${VARNO_PROJECT}" -B "${build}" -G "${VARNO_GENERATOR}"
-    "-DCMAKE_CXX_COMPILER=${VARNO_CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${VARNO_CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${VARNO_EXE_LINKER_FLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${VARNO_EXE_LINKER_FLAGS}"
-    "-DVARNO_CONSUMER_SOURCE_DIR=${VARNO_SOURCES}" "-DCMAKE_INSTALL_PREFIX=${VARNO_WORK}/never_installed"
-    ${dependency_args})
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "configuring the consumer (${MODE}) failed:\n${run_output}")
-endif()
-run("${CMAKE_COMMAND}" --build "${build}")
-if(NOT run_result EQUAL 0)
-    message(FATAL_ERROR "building the consumer (${MODE}) failed:\n${run_output}")
-endif()
+configure_project("the consumer (${MODE})" "${VARNO_PROJECT}" "${build}" ${consumer_compiler_args}
+                  "-DCMAKE_SHARED_LINKER_FLAGS=${VARNO_EXE_LINKER_FLAGS}" "-DVARNO_CONSUMER_SOURCE_DIR=${VARNO_SOURCES}"
+                  "-DCMAKE_INSTALL_PREFIX=${VARNO_WORK}/never_installed" ${dependency_args})
+build_project("the consumer (${MODE})" "${build}")
 
 # One CTest test per test case of the consumer, and none of the library's own suite.
-run("${CMAKE_CTEST_COMMAND}" --test-dir "${build}" --show-only=json-v1)
-string(JSON count LENGTH "${run_output}" tests)
-set(names "")
-math(EXPR last "${count} - 1")
-foreach(i RANGE ${last})
-    string(JSON name GET "${run_output}" tests ${i} name)
-    list(APPEND names "${name}")
-endforeach()
+ctest_test_names(names "${build}")
 list(SORT names)
 expect_equal("the consumer's tests (${MODE})" "group/fails;group/nested/deep;group/sees_environment;passes" "${names}")
 
-run("${CMAKE_CTEST_COMMAND}" --test-dir "${build}" --output-on-failure)
-file(STRINGS "${build}/Testing/Temporary/LastTestsFailed.log" failed)
-list(TRANSFORM failed REPLACE "^[0-9]+:" "")
+ctest_failed_tests(failed "${build}")
 expect_equal("the failed tests (${MODE})" "group/fails" "${failed}")
 if(EXISTS "${VARNO_WORK}/never_installed")
     message(FATAL_ERROR "the build installed something into ${VARNO_WORK}/never_installed")
