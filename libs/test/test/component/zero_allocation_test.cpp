@@ -319,34 +319,36 @@ test_suite* init_unit_test_suite(int, char*[])
 
 namespace {
 
-TEST_F(zero_allocation, ContractChecksAllocateNothingWhenPassesAreOnlyCounted)
+// The loops of passing checks: many passes, not one allocation among them, every pass counted, and
+// nothing in the log (its threshold hides passes).
+struct passing_checks_row {
+    char const* name;
+    test_case* const* test; // made by init_unit_test_suite, which runs after this table is built
+    int iterations;
+    int checks_per_iteration;
+};
+
+passing_checks_row const passing_checks_rows[] = {
+    {"ContractChecks", &s_contract_case, 1000, contract_checks_per_iteration},
+    {"EveryOtherCheck", &s_other_case, 100, other_checks_per_iteration},
+    {"MatcherChecksWithCapturesInScope", &s_matcher_case, 100, matcher_checks_per_iteration},
+};
+
+class passing_checks : public zero_allocation, public ::testing::WithParamInterface<passing_checks_row> {};
+
+TEST_P(passing_checks, AllocateNothingWhenPassesAreOnlyCounted)
 {
-    g_iterations = 1000;
+    passing_checks_row const& row = GetParam();
+    g_iterations = row.iterations;
     g_allocations_in_loop = 1;
-    framework::run(s_contract_case);
+    framework::run(*row.test);
     EXPECT_EQ(g_allocations_in_loop, 0u);
-    EXPECT_EQ(passed(s_contract_case), counter_t(1000 * contract_checks_per_iteration + finish_check));
+    EXPECT_EQ(passed(*row.test), counter_t(row.iterations * row.checks_per_iteration + finish_check));
     EXPECT_EQ(m_output.str(), "Running 1 test case...\n");
 }
 
-TEST_F(zero_allocation, EveryOtherPassingCheckAllocatesNothingEither)
-{
-    g_iterations = 100;
-    g_allocations_in_loop = 1;
-    framework::run(s_other_case);
-    EXPECT_EQ(g_allocations_in_loop, 0u);
-    EXPECT_EQ(passed(s_other_case), counter_t(100 * other_checks_per_iteration + finish_check));
-}
-
-TEST_F(zero_allocation, PassingMatcherChecksAllocateNothingWithCapturesInScope)
-{
-    g_iterations = 100;
-    g_allocations_in_loop = 1;
-    framework::run(s_matcher_case);
-    EXPECT_EQ(g_allocations_in_loop, 0u);
-    EXPECT_EQ(passed(s_matcher_case), counter_t(100 * matcher_checks_per_iteration + finish_check));
-    EXPECT_EQ(m_output.str(), "Running 1 test case...\n");
-}
+INSTANTIATE_TEST_SUITE_P(zero_allocation, passing_checks, ::testing::ValuesIn(passing_checks_rows),
+                         [](::testing::TestParamInfo<passing_checks_row> const& info) { return info.param.name; });
 
 TEST_F(zero_allocation, EnteringASectionAllocatesNothingAfterItsFirstRun)
 {
