@@ -17,9 +17,10 @@ page, so that a misspelt one is not silently ignored.
 - ```sh: every command's preset (one of CMakePresets.json's), target (one of the build's), source
   or build-tree path (it must exist) and runtime parameter (a --name given to ./my_tests or to a
   program of the build tree must be one of the parameter table's) is checked. With <!-- run -->
-  the block is also run by bash, in the working directory, where t.cpp is the last program, $HOME
-  holds the installed package as $HOME/varno and path/to/varno-repository is the source tree; it
-  must exit with 0 or the code of <!-- exit N -->.
+  the block is also run by bash, stopping at the first command that fails, in the working
+  directory, where t.cpp is the last program, $HOME holds the installed package as $HOME/varno
+  and path/to/varno-repository is the source tree; it must exit with 0 or the code of
+  <!-- exit N -->.
 - ```cmake: the block is configured as a consumer's CMakeLists.txt (when it has no project() of
   its own, after cmake_minimum_required, project and enable_testing, and, when it does not get the
   package itself, find_package(varno CONFIG REQUIRED)), beside t.cpp, with the installed package
@@ -253,7 +254,7 @@ class Page:
                     self.fail(block, "the source tree has no %s" % path)
         self.check_programs(block)
         if block.has("run"):
-            ran = run(block.text, self.work, self.env, shell=True)
+            ran = run("set -e\n" + block.text, self.work, self.env, shell=True)
             self.output = ran[1] if ran else None
             self.expect_exit(block, "the commands", ran)
 
