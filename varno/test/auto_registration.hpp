@@ -69,9 +69,10 @@ VARNO_TEST_DECL void auto_register_generated_cases(void const* tu_key, char cons
                                                    std::size_t line) noexcept;
 
 // Builds the recorded units below a new master suite named `master_name` ("Master Test Suite"
-// when empty), keeping only what the run-test parameter selects. With "--list_content" among the
-// arguments it prints the tree to standard output and ends the program with exit code 0 instead.
-// A malformed declaration, or a run-test value that selects no test case, is a std::logic_error.
+// when empty), keeping only what the run-test parameter selects; when --list_content asks for the
+// tree, it also tells the listing each unit's labels and disabled state (the framework then lists
+// the tree instead of running it). A malformed declaration, or a run-test value that selects no
+// test case, is a std::logic_error. The arguments are those of init_unit_test_suite.
 VARNO_TEST_DECL test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]);
 
 // The static object of one declaration: constructing it records the declaration, by the

@@ -71,6 +71,11 @@ VARNO_TEST_DECL bool help();
 VARNO_TEST_DECL bool short_help();
 // "--version" was given: the framework prints the library's version and ends the program.
 VARNO_TEST_DECL bool version();
+// "--list_content" (or "--list_content=HRF"): the framework prints the test tree, one unit a
+// line, and ends the program; "--list_content=json": the tree as one JSON document. none when not
+// given.
+enum class content_listing { none, plain, json };
+VARNO_TEST_DECL content_listing list_content();
 // Every parameter with its values, default and environment variable.
 VARNO_TEST_DECL void print_help(std::ostream& os);
 

@@ -22,7 +22,9 @@ enum class parameter_kind {
     seed,     // an unsigned decimal number; anything else warns and init throws bad_lexical_cast
     text,     // anything
     checked,  // the row's reader checks the text itself (and warns or throws)
-    valueless // an argument on its own ("--help"), left in argv; no environment variable
+    valueless,    // an argument on its own ("--help"), left in argv; no environment variable
+    optional_name // valueless, or with one of the names in `values` ("--list_content=json"), in any
+                  // case; left in argv; the row's reader refuses another name
 };
 
 struct parameter_value;

@@ -1,12 +1,11 @@
-// Selection on the finished test tree, whoever built it: the run-test parameter's paths, the
-// listing of what is selected, and the deal of the selected test cases into shards.
+// Selection on the finished test tree, whoever built it: the run-test parameter's paths and the
+// deal of the selected test cases into shards (detail/test_tree_listing.hpp lists what is selected).
 #ifndef VARNO_TEST_DETAIL_TEST_TREE_SELECTION_HPP
 #define VARNO_TEST_DETAIL_TEST_TREE_SELECTION_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
 
-#include <iosfwd>
 
 namespace varno {
 namespace unit_test {
@@ -28,9 +27,6 @@ public:
     // Keeps shard `index` of `count`: the test cases in declaration order dealt round robin, the
     // first to shard 0. Suites left empty are taken out.
     static void keep_shard(test_suite& master, unsigned long index, unsigned long count);
-
-    // The tree beneath `master`, one unit a line, four blanks per level, suites ending in '/'.
-    static void list(std::ostream& os, test_suite const& master);
 };
 
 } // namespace ut_detail

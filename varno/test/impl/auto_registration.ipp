@@ -1,11 +1,12 @@
 // Auto-registration: the records written at static initialisation, and the building of the
-// master test suite from them, with the run-test selection and the tree listing.
+// master test suite from them, with the run-test selection and what the tree listing shows.
 #ifndef VARNO_TEST_IMPL_AUTO_REGISTRATION_IPP
 #define VARNO_TEST_IMPL_AUTO_REGISTRATION_IPP
 
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/shared_fixture_runs.hpp>
+#include <varno/test/detail/test_tree_listing.hpp>
 #include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/shared_fixture.hpp>
@@ -16,7 +17,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -408,28 +408,6 @@ bool runs_disabled(auto_node const& test_case)
     return test_case.disabled_reason != nullptr && !test_case.named;
 }
 
-void print_members(std::ostream& os, auto_node const& suite, std::size_t depth)
-{
-    for (std::unique_ptr<auto_node> const& member : suite.members) {
-        os << std::string(depth * 4, ' ') << member->name << (member->is_suite ? "/" : "");
-        for (char const* label : member->labels)
-            os << " @" << label;
-        if (runs_disabled(*member)) {
-            // One line per unit: a reason's line ends would start lines of their own.
-            os << " (disabled";
-            if (*member->disabled_reason != '\0') {
-                os << ": ";
-                for (char const* c = member->disabled_reason; *c != '\0'; ++c)
-                    os << (*c == '\n' || *c == '\r' ? ' ' : *c);
-            }
-            os << ')';
-        }
-        os << '\n';
-        if (member->is_suite)
-            print_members(os, *member, depth + 1);
-    }
-}
-
 // Runs one element of a generated set.
 struct generated_body {
     generated_cases const* cases;
@@ -464,36 +442,44 @@ callback0<> body_of(auto_node const& test_case)
     return callback0<>(test_case.func);
 }
 
+// The listing shows what a built unit does not hold itself.
+void note_for_listing(auto_node const& node, test_unit_id id)
+{
+    test_tree_listing::note_labels(id, node.labels.data(), node.labels.size());
+    if (!node.is_suite && runs_disabled(node))
+        test_tree_listing::note_disabled(id, node.disabled_reason);
+}
+
 // Members are filled before their suite joins its parent, because a suite adds the expected
 // failures of what it holds at the moment it is added. `fixtures` are the suite fixtures of the
-// enclosing suites, outermost first; the suite's own join them for its members.
-test_suite* build_suite(auto_node const& node, const_string name, std::vector<suite_fixture_link> fixtures)
+// enclosing suites, outermost first; the suite's own join them for its members. `listed`: the
+// tree is to be listed, not run.
+test_suite* build_suite(auto_node const& node, const_string name, std::vector<suite_fixture_link> fixtures,
+                        bool listed)
 {
     test_suite* suite = new test_suite(name);
+    suite->p_file_name.set(const_string(node.file));
+    suite->p_line_num.set(node.line);
+    if (listed)
+        note_for_listing(node, suite->p_id);
     for (shared_fixture_type const* fixture : node.fixtures)
         fixtures.push_back(suite_fixture_link{fixture, suite->p_id, suite->p_name.get()});
     std::size_t const chain = fixtures.empty() ? 0 : add_suite_fixture_chain(fixtures);
     for (std::unique_ptr<auto_node> const& member : node.members) {
         if (member->is_suite)
-            suite->add(build_suite(*member, const_string(member->name), fixtures), 0, 0);
+            suite->add(build_suite(*member, const_string(member->name), fixtures, listed), 0, 0);
         else {
             test_case* tc = new test_case(const_string(member->name), body_of(*member));
             tc->p_file_name.set(const_string(member->file));
             tc->p_line_num.set(member->line);
+            if (listed)
+                note_for_listing(*member, tc->p_id);
             if (!fixtures.empty())
                 set_case_fixture_chain(tc->p_id, chain);
             suite->add(tc, member->expected_failures, member->timeout);
         }
     }
     return suite;
-}
-
-bool has_argument(int argc, char* argv[], char const* option)
-{
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && std::strcmp(argv[i], option) == 0)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -555,7 +541,7 @@ void auto_register_generated_cases(void const* tu_key, char const* name, generat
     add_record(tu_key, auto_record{record_kind::generated, name, nullptr, 0, file, line, cases});
 }
 
-test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[])
+test_suite* auto_test_tree_init(const_string master_name, int, char*[])
 {
     auto_registry const& registry = s_auto_registry();
     if (registry.out_of_memory)
@@ -574,16 +560,10 @@ test_suite* auto_test_tree_init(const_string master_name, int argc, char* argv[]
                                    std::string(run_test.begin(), run_test.end()) + "\"");
     }
 
-    if (has_argument(argc, argv, "--list_content")) {
-        print_members(std::cout, master, 0);
-        std::cout.flush();
-        if (!std::cout)
-            throw std::logic_error("the test tree listing could not be written to standard output");
-        std::exit(EXIT_SUCCESS);
-    }
-
     mark_selection_done();
-    return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name, {});
+    bool const listed = runtime_config::list_content() != runtime_config::content_listing::none;
+    return build_suite(master, master_name.is_empty() ? const_string("Master Test Suite") : master_name, {},
+                       listed);
 }
 
 } // namespace ut_detail

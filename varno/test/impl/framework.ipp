@@ -13,6 +13,7 @@
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/detail/run_test_filter.hpp>
 #include <varno/test/detail/shared_fixture_runs.hpp>
+#include <varno/test/detail/test_tree_listing.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/isolation/isolated_runner.hpp>
 #include <varno/test/detail/version.hpp>
@@ -652,9 +653,9 @@ void open_output_files()
 
 namespace {
 
-// A tree built by hand gets the same selection and listing as an auto-registered one, and every
-// tree the same deal into shards.
-void select_test_units(test_suite& master, int argc, char* argv[])
+// A tree built by hand gets the same selection as an auto-registered one (which selected while it
+// built); then every tree is listed here when the listing is asked for, and dealt into shards.
+void select_test_units(test_suite& master)
 {
     framework_impl& impl = s_frk_impl();
     const_string const run_test = runtime_config::test_to_run();
@@ -664,14 +665,16 @@ void select_test_units(test_suite& master, int argc, char* argv[])
         throw std::logic_error("no test case matches the run_test value \"" +
                                std::string(run_test.begin(), run_test.end()) + "\"");
 
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] != nullptr && std::string(argv[i]) == "--list_content") {
-            ut_detail::test_tree_selection::list(std::cout, master);
-            std::cout.flush();
-            if (!std::cout)
-                throw std::logic_error("the test tree listing could not be written to standard output");
-            std::exit(EXIT_SUCCESS);
-        }
+    runtime_config::content_listing const listing = runtime_config::list_content();
+    if (listing != runtime_config::content_listing::none) {
+        if (listing == runtime_config::content_listing::json)
+            ut_detail::test_tree_listing::write_json(std::cout, master);
+        else
+            ut_detail::test_tree_listing::write_plain(std::cout, master);
+        std::cout.flush();
+        if (!std::cout)
+            throw std::logic_error("the test tree listing could not be written to standard output");
+        std::exit(EXIT_SUCCESS);
     }
 
     if (!runtime_config::shard_status_file().empty()) {
@@ -738,7 +741,7 @@ void init(int argc, char* argv[])
         throw std::logic_error("Fail to initialize test suite");
 
     s_frk_impl().m_master_test_suite = master_suite->p_id;
-    select_test_units(*master_suite, argc, argv);
+    select_test_units(*master_suite);
 }
 
 void register_test_unit(test_case* tc)

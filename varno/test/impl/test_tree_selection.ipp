@@ -1,4 +1,4 @@
-// Selection on the finished test tree: run-test paths, listing and shards.
+// Selection on the finished test tree: run-test paths and shards.
 #ifndef VARNO_TEST_IMPL_TEST_TREE_SELECTION_IPP
 #define VARNO_TEST_IMPL_TEST_TREE_SELECTION_IPP
 
@@ -8,7 +8,6 @@
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
-#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -172,33 +171,6 @@ void test_tree_selection::keep_shard(test_suite& master, unsigned long index, un
             return std::make_pair(in_shard[id] ? keep::whole : keep::nothing, 0);
         },
         0, path);
-}
-
-void test_tree_selection::list(std::ostream& os, test_suite const& master)
-{
-    struct lister : test_tree_visitor {
-        lister(std::ostream& o, test_unit_id m) : os(o), master(m) {}
-        std::ostream& os;
-        test_unit_id master;
-        std::size_t depth = 0;
-
-        void visit(test_case const& tc) override
-        {
-            os << std::string(depth * 4, ' ') << tc.p_name.get() << '\n';
-        }
-        bool test_suite_start(test_suite const& ts) override
-        {
-            if (ts.p_id != master)
-                os << std::string(depth++ * 4, ' ') << ts.p_name.get() << "/\n";
-            return true;
-        }
-        void test_suite_finish(test_suite const& ts) override
-        {
-            if (ts.p_id != master)
-                --depth;
-        }
-    } walker(os, master.p_id);
-    traverse_test_tree(master, walker);
 }
 
 } // namespace ut_detail

@@ -137,8 +137,9 @@ struct shard_choice {
         "yes, no", "no", "yes: the selection runs again until a run fails (at most --repeat times, when given)")\
     ROW(break_on_failure, bool, "--break_on_failure", "VARNO_TEST_BREAK_ON_FAILURE", flag, is_yes,           \
         "yes, no", "no", "yes: a failed check stops the program in the debugger that traces it (SIGTRAP)")   \
-    ROW(list_content, bool, "--list_content", nullptr, valueless, is_present,                                 \
-        "", "", "prints the test tree, one unit a line, and exits")                                           \
+    ROW(list_content, content_listing, "--list_content", nullptr, optional_name, listing_of,                  \
+        "HRF, json", "HRF",                                                                                   \
+        "prints the test tree and exits: HRF one unit a line, json one JSON document for IDE test adapters")  \
     ROW(help, bool, "--help", nullptr, valueless, is_present,                                                 \
         "", "", "prints this text and exits")                                                                 \
     ROW(short_help, bool, "-h", nullptr, valueless, is_present,                                               \
@@ -206,27 +207,35 @@ using ut_detail::parameter_row;
 
 // The value of one parameter: the first "--option=value" argument (removed from argv), else the
 // environment variable. An empty value on the command line still counts as given. A valueless
-// option is found anywhere in argv and stays there, for the program that answers it.
+// option (or one whose value is optional: its first argument) is found anywhere in argv and stays
+// there, for the program that answers it.
 parameter_value retrieve_framework_parameter(parameter_row const& row, int* argc, char** argv)
 {
     parameter_value v;
     const_string const cla_name(row.option);
-    if (row.kind == parameter_kind::valueless) {
-        for (int i = 1; argc && i < *argc; ++i)
+    // "--option=value": the value after the '='.
+    auto value_given = [&cla_name, &v](const_string arg) {
+        if (arg.size() <= cla_name.size() || arg[cla_name.size()] != '=' ||
+            const_string(arg.begin(), cla_name.size()) != cla_name)
+            return false;
+        v.text = const_string(arg.begin() + cla_name.size() + 1, arg.end());
+        v.found = true;
+        v.source = as_string(cla_name) + "=" + shown(as_string(v.text));
+        return true;
+    };
+    if (row.kind == parameter_kind::valueless || row.kind == parameter_kind::optional_name) {
+        for (int i = 1; argc && i < *argc && !v.found; ++i) {
             if (std::strcmp(argv[i], row.option) == 0)
                 v.found = true;
+            else if (row.kind == parameter_kind::optional_name)
+                value_given(const_string(argv[i]));
+        }
         return v;
     }
     if (argc) {
         for (int i = 1; i < *argc; ++i) {
-            const_string const arg(argv[i]);
-            if (arg.size() <= cla_name.size() || arg[cla_name.size()] != '=' ||
-                const_string(arg.begin(), cla_name.size()) != cla_name)
+            if (!value_given(const_string(argv[i])))
                 continue;
-
-            v.text = const_string(arg.begin() + cla_name.size() + 1, arg.end());
-            v.found = true;
-            v.source = as_string(cla_name) + "=" + shown(as_string(v.text));
             // Moves the terminating null entry down too.
             for (int j = i; j < *argc; ++j)
                 argv[j] = argv[j + 1];
@@ -329,6 +338,7 @@ void check_value(parameter_row const& row, parameter_value const& v)
     case parameter_kind::text:
     case parameter_kind::checked:
     case parameter_kind::valueless:
+    case parameter_kind::optional_name:
         break;
     }
 }
@@ -353,6 +363,19 @@ bool is_not_no(parameter_value const& v)
 bool is_present(parameter_value const& v)
 {
     return v.found;
+}
+
+// "--list_content" alone, or with the name of a format. Another name ends the program rather than
+// giving its reader a listing in a format that it does not expect.
+content_listing listing_of(parameter_value const& v)
+{
+    if (!v.found)
+        return content_listing::none;
+    if (v.text.is_empty() || is_listed("HRF", v.text))
+        return content_listing::plain;
+    if (is_listed("json", v.text))
+        return content_listing::json;
+    throw std::logic_error(v.source + ": not one of HRF, json; nothing is listed");
 }
 
 std::string as_text(parameter_value const& v)
@@ -604,7 +627,8 @@ void check_remaining_arguments(int argc, char** argv)
         std::string const option = arg.substr(0, eq);
         bool const valueless =
             std::any_of(std::begin(s_parameters), std::end(s_parameters), [&](parameter_row const& r) {
-                return r.kind == parameter_kind::valueless && option == r.option;
+                return (r.kind == parameter_kind::valueless || r.kind == parameter_kind::optional_name) &&
+                       option == r.option;
             });
         if (valueless)
             continue;
@@ -615,7 +639,7 @@ void check_remaining_arguments(int argc, char** argv)
         parameter_row const* exact = nullptr;
         parameter_row const* close = nullptr;
         for (parameter_row const& r : s_parameters) {
-            if (r.kind == parameter_kind::valueless)
+            if (r.kind == parameter_kind::valueless || r.kind == parameter_kind::optional_name)
                 continue;
             if (option == r.option)
                 exact = &r;
@@ -674,6 +698,10 @@ void print_help(std::ostream& os)
         if (r.kind == parameter_kind::valueless) {
             os << "  " << r.option << "\n"
                << "      " << r.help << "\n";
+        } else if (r.kind == parameter_kind::optional_name) {
+            os << "  " << r.option << "[=VALUE]\n"
+               << "      " << r.help << "\n"
+               << "      values: " << r.values << "; without a value: " << r.default_text << "\n";
         } else {
             os << "  " << r.option << "=VALUE    (" << r.variable << ")\n"
                << "      " << r.help << "\n"

@@ -66,6 +66,7 @@
 #include <varno/test/impl/test_observer.ipp>
 #include <varno/test/impl/test_thread.ipp>
 #include <varno/test/impl/test_tools.ipp>
+#include <varno/test/impl/test_tree_listing.ipp>
 #include <varno/test/impl/test_tree_selection.ipp>
 #include <varno/test/impl/unit_test_log.ipp>
 #include <varno/test/impl/unit_test_main.ipp>

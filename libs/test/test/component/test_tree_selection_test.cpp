@@ -2,6 +2,7 @@
 // robin in declaration order, emptied suites taken out, expected failures that leave with their
 // cases, and the listing.
 #include <varno/test/detail/run_test_filter.hpp>
+#include <varno/test/detail/test_tree_listing.hpp>
 #include <varno/test/detail/test_tree_selection.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
@@ -38,7 +39,7 @@ test_suite* make_tree()
 std::string listing(test_suite const& master)
 {
     std::ostringstream os;
-    test_tree_selection::list(os, master);
+    ut_detail::test_tree_listing::write_plain(os, master);
     return os.str();
 }
 

@@ -543,6 +543,11 @@ std::vector<warned_row> const s_warned_rows = {
      {},
      "",
      {"t", "--help", "--list_content"}},
+    {"--list_content with a format, given twice, is no mistake either",
+     {"t", "--list_content=json", "--list_content"},
+     {},
+     "",
+     {"t", "--list_content=json", "--list_content"}},
 };
 
 } // namespace
@@ -608,6 +613,52 @@ TEST_F(RuntimeParameters, JobsAreBoundedByTheCoresAndNeverWrapAround)
         std::string const warnings = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc::jobs(), r.jobs);
         EXPECT_EQ(warnings, r.warning.empty() ? "" : "Varno.Test warning: --jobs=" + r.text + r.warning);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The listing's format: --list_content alone or with a name, the first of them counting, never
+// from the environment; another name is an error, not a listing its reader cannot read.
+
+TEST_F(RuntimeParameters, ListContentTakesTheFormatOfItsFirstArgument)
+{
+    using listing = rc::content_listing;
+    struct listing_row {
+        arguments args;
+        listing expected;
+    };
+    listing_row const rows[] = {
+        {{"t"}, listing::none},
+        {{"t", "--list_content"}, listing::plain},
+        {{"t", "--list_content="}, listing::plain},
+        {{"t", "--list_content=HRF"}, listing::plain},
+        {{"t", "--list_content=hrf"}, listing::plain},
+        {{"t", "--list_content=json"}, listing::json},
+        {{"t", "--list_content=JSON"}, listing::json},
+        {{"t", "--run_test=a", "--list_content=json", "--list_content"}, listing::json},
+        {{"t", "--list_content", "--list_content=json"}, listing::plain},
+        {{"t", "--list_contents=json"}, listing::none},
+    };
+    ::setenv("VARNO_TEST_LIST_CONTENT", "json", 1);
+    for (listing_row const& r : rows) {
+        SCOPED_TRACE(r.args.back());
+        command_line cl(r.args);
+        ::testing::internal::CaptureStderr();
+        rc::init(&cl.argc, cl.argv.data());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc::list_content(), r.expected);
+    }
+    ::unsetenv("VARNO_TEST_LIST_CONTENT");
+
+    for (char const* bad : {"--list_content=xml", "--list_content=json,HRF", "--list_content= json"}) {
+        SCOPED_TRACE(bad);
+        command_line cl({"t", bad});
+        try {
+            rc::init(&cl.argc, cl.argv.data());
+            ADD_FAILURE() << "no error";
+        } catch (std::logic_error const& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(bad) + ": not one of HRF, json; nothing is listed");
+        }
     }
 }
 
@@ -749,6 +800,7 @@ std::pair<std::string, std::string> two_values(ut::parameter_row const& row)
                                                     : std::make_pair(std::string("2"), std::string("3"));
     case ut::parameter_kind::text:
     case ut::parameter_kind::valueless:
+    case ut::parameter_kind::optional_name:
         break;
     }
     return {"a", "b"};
@@ -764,6 +816,18 @@ TEST_F(RuntimeParameters, EveryParameterWarnsAboutBadInputAsItsKindSays)
         if (row.kind == ut::parameter_kind::valueless) {
             std::string warnings;
             EXPECT_NE(values_after({"t", row.option}, {}, &warnings), defaults) << "given, it is seen";
+            EXPECT_EQ(warnings, "");
+            continue;
+        }
+        if (row.kind == ut::parameter_kind::optional_name) {
+            std::string warnings;
+            EXPECT_NE(values_after({"t", row.option}, {}, &warnings), defaults) << "given alone, it is seen";
+            std::string const values = row.values;
+            EXPECT_NE(values_after({"t", std::string(row.option) + "=" + values.substr(values.rfind(", ") + 2)}, {},
+                                   &warnings),
+                      values_after({"t", row.option}, {}))
+                << "its last name is not what it means alone";
+            EXPECT_THROW(values_after({"t", std::string(row.option) + "=bogus"}, {}, &warnings), std::logic_error);
             EXPECT_EQ(warnings, "");
             continue;
         }
@@ -805,6 +869,7 @@ TEST_F(RuntimeParameters, EveryParameterWarnsAboutBadInputAsItsKindSays)
             break;
         }
         case ut::parameter_kind::valueless:
+        case ut::parameter_kind::optional_name:
             break;
         }
         struct place {
@@ -839,7 +904,7 @@ TEST_F(RuntimeParameters, EveryParameterWarnsAboutBadInputAsItsKindSays)
 TEST_F(RuntimeParameters, EveryParameterTakesTheCommandLineOverTheEnvironment)
 {
     for (ut::parameter_row const& row : ut::runtime_parameter_rows()) {
-        if (row.kind == ut::parameter_kind::valueless)
+        if (row.kind == ut::parameter_kind::valueless || row.kind == ut::parameter_kind::optional_name)
             continue;
         SCOPED_TRACE(row.option);
         auto const texts = two_values(row);

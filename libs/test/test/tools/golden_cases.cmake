@@ -69,3 +69,11 @@ function(varno_discovery_case name golden program)
                      -P ${VARNO_GOLDEN_TOOLS}/check_discovery.cmake)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# varno_listing_json_check(<test name> <program target> [arg...]): the program's JSON listing read
+# by jq as an IDE test adapter reads it, each test case's path selecting that case alone
+# (tools/check_listing_json.sh).
+function(varno_listing_json_check name program)
+    add_test(NAME ${name} COMMAND bash ${VARNO_GOLDEN_TOOLS}/check_listing_json.sh $<TARGET_FILE:${program}> ${ARGN})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
