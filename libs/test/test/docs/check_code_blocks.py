@@ -45,7 +45,9 @@ import subprocess
 import sys
 import tempfile
 
-FENCE = re.compile(r"^```(\w*)\s*$")
+FENCE = re.compile(r"^```\s*([^\s`]*)\s*$")
+# Other names of the languages the page's blocks are run as.
+LANGUAGES = {"c++": "cpp", "cxx": "cpp", "shell": "sh", "console": "sh"}
 COMMENT = re.compile(r"^<!--\s*(.*?)\s*-->$")
 SETTING = re.compile(r"^(output|output part|run|build and test|exit (\d+)|args (.*))$")
 SINGLE_FILE_HEADER = "varno/test/included/unit_test.hpp"
@@ -93,7 +95,8 @@ def blocks(path, problems):
         while i < len(lines) and not lines[i].startswith("```"):
             body.append(lines[i])
             i += 1
-        yield Block(start + 1, m.group(1), "\n".join(body) + "\n", settings)
+        language = m.group(1).lower()
+        yield Block(start + 1, LANGUAGES.get(language, language), "\n".join(body) + "\n", settings)
         i += 1
 
 
