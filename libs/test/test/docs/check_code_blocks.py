@@ -13,7 +13,9 @@ page, so that a misspelt one is not silently ignored.
 - <!-- output --> before a block without a language (or ```text): the block is everything that
   the block run last (a program or a run sh block) wrote, standard output and standard error in
   one stream as a terminal shows them; <!-- output part --> says the block's lines come one after
-  the other somewhere in it.
+  the other somewhere in it. With <!-- rerun ARGUMENTS --> as well, the page's last program is
+  run again with those arguments first (for a message that any program writes, such as a
+  warning about a runtime parameter), and the block is compared with what that run wrote.
 - ```sh: every command's preset (one of CMakePresets.json's), target (one of the build's), source
   or build-tree path (it must exist) and runtime parameter (a --name given to ./my_tests or to a
   program of the build tree must be one of the parameter table's) is checked. With <!-- run -->
@@ -49,7 +51,7 @@ FENCE = re.compile(r"^```\s*([^\s`]*)\s*$")
 # Other names of the languages the page's blocks are run as.
 LANGUAGES = {"c++": "cpp", "cxx": "cpp", "shell": "sh", "console": "sh"}
 COMMENT = re.compile(r"^<!--\s*(.*?)\s*-->$")
-SETTING = re.compile(r"^(output|output part|run|build and test|exit (\d+)|args (.*))$")
+SETTING = re.compile(r"^(output|output part|run|build and test|exit (\d+)|args (.*)|rerun (.*))$")
 SINGLE_FILE_HEADER = "varno/test/included/unit_test.hpp"
 TIMEOUT = 240
 
@@ -87,6 +89,8 @@ def blocks(path, problems):
                     settings["exit"] = setting.group(2)
                 elif setting.group(3) is not None:
                     settings["args"] = setting.group(3)
+                elif setting.group(4) is not None:
+                    settings["rerun"] = setting.group(4)
                 else:
                     settings[setting.group(1)] = True
             j -= 1
@@ -167,6 +171,11 @@ class Page:
 
     # <!-- output -->: what the block run last wrote.
     def compare_output(self, block):
+        if "rerun" in block.settings:
+            arguments = shlex.split(block.settings["rerun"])
+            program = os.path.join(self.work, "t")
+            ran = run([program] + arguments, self.work, self.env) if os.path.exists(program) else None
+            self.output = ran[1] if ran else None
         if self.output is None:
             self.fail(block, "no output to compare: the block before it did not run")
             return
