@@ -309,6 +309,8 @@ template <typename Function> Function programs_definition(char const* name, Func
 bool sees_action_call(char const* name, signal_function own)
 {
     signal_function const programs = programs_definition(name, own);
+    if (programs == own)
+        return true; // the watch's own definition: seen without a try
     struct sigaction before {};
     sigset_t mask_before;
     if (real_sigaction(SIGABRT, nullptr, &before) != 0 || real_pthread_sigmask(SIG_BLOCK, nullptr, &mask_before) != 0)
@@ -347,11 +349,15 @@ void check_signal_watch()
     bool const stack_mark = s_alternate_stack_changed.exchange(false);
     bool const mask_mark = s_mask_changed.exchange(false);
 
+    // A call that reaches the watch's own definition is seen by construction; only a definition
+    // found before it (a preloaded C library, an interceptor) is tried, with a call that changes
+    // nothing. So a program in the usual order makes no system call here.
     std::string unseen;
     {
+        sigaction_function const programs = programs_definition<sigaction_function>("sigaction", &::sigaction);
         struct sigaction current {};
-        if (real_sigaction(SIGABRT, nullptr, &current) == 0) {
-            programs_definition<sigaction_function>("sigaction", &::sigaction)(SIGABRT, &current, nullptr);
+        if (programs != &::sigaction && real_sigaction(SIGABRT, nullptr, &current) == 0) {
+            programs(SIGABRT, &current, nullptr);
             if (!s_action_changed.exchange(false))
                 add_name(unseen, "sigaction");
         }
@@ -367,9 +373,12 @@ void check_signal_watch()
         if (!sees_action_call(f.name, f.own))
             add_name(unseen, f.name);
     {
+        sigaltstack_function const programs =
+            programs_definition<sigaltstack_function>("sigaltstack", &::sigaltstack);
         stack_t current{};
-        if (real_sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_ONSTACK)) {
-            programs_definition<sigaltstack_function>("sigaltstack", &::sigaltstack)(&current, nullptr);
+        if (programs != &::sigaltstack && real_sigaltstack(nullptr, &current) == 0 &&
+            !(current.ss_flags & SS_ONSTACK)) {
+            programs(&current, nullptr);
             if (!s_alternate_stack_changed.exchange(false))
                 add_name(unseen, "sigaltstack");
         }
@@ -381,8 +390,11 @@ void check_signal_watch()
         sigmask_function own;
     } const masks[] = {{"sigprocmask", &::sigprocmask}, {"pthread_sigmask", &::pthread_sigmask}};
     for (auto const& f : masks) {
+        sigmask_function const programs = programs_definition(f.name, f.own);
+        if (programs == f.own)
+            continue;
         s_mask_changed.store(false);
-        programs_definition(f.name, f.own)(SIG_BLOCK, &none, nullptr);
+        programs(SIG_BLOCK, &none, nullptr);
         if (!s_mask_changed.exchange(false))
             add_name(unseen, f.name);
     }
