@@ -41,9 +41,8 @@ public:
     bool shows_unit_times() const;
     bool reads_details_of(bool passed) const;
 
-    // Each sends the event to every listener but `except` (a listener that already has it, as the
-    // log has the events a worker process recorded for it). Inline, so that the run loop calls
-    // each listener directly.
+    // Each sends the event to every listener. Inline, so that the run loop calls each listener
+    // directly.
     void run_start(run_start_event const& ev) const { send(&test_event_listener::on_run_start, ev); }
     void run_finish(run_finish_event const& ev) const { send(&test_event_listener::on_run_finish, ev); }
     void run_aborted(run_aborted_event const& ev) const { send(&test_event_listener::on_run_aborted, ev); }
@@ -51,19 +50,10 @@ public:
     void unit_finish(unit_finish_event const& ev) const { send(&test_event_listener::on_unit_finish, ev); }
     void unit_skipped(unit_skipped_event const& ev) const { send(&test_event_listener::on_unit_skipped, ev); }
     void case_skip(case_skip_event const& ev) const { send(&test_event_listener::on_case_skip, ev); }
-    void unit_aborted(unit_aborted_event const& ev, test_event_listener const* except = nullptr) const
-    {
-        send(&test_event_listener::on_unit_aborted, ev, except);
-    }
-    void assertion(assertion_event const& ev, test_event_listener const* except = nullptr) const
-    {
-        send(&test_event_listener::on_assertion, ev, except);
-    }
+    void unit_aborted(unit_aborted_event const& ev) const { send(&test_event_listener::on_unit_aborted, ev); }
+    void assertion(assertion_event const& ev) const { send(&test_event_listener::on_assertion, ev); }
     void message(message_event const& ev) const { send(&test_event_listener::on_message, ev); }
-    void error(error_event const& ev, test_event_listener const* except = nullptr) const
-    {
-        send(&test_event_listener::on_error, ev, except);
-    }
+    void error(error_event const& ev) const { send(&test_event_listener::on_error, ev); }
     void section_start(section_event const& ev) const { send(&test_event_listener::on_section_start, ev); }
     void section_finish(section_event const& ev) const { send(&test_event_listener::on_section_finish, ev); }
 
@@ -73,13 +63,6 @@ private:
     {
         for (test_event_listener* l : m_listeners)
             (l->*hear)(ev);
-    }
-    template <typename Event>
-    void send(void (test_event_listener::*hear)(Event const&), Event const& ev, test_event_listener const* except) const
-    {
-        for (test_event_listener* l : m_listeners)
-            if (l != except)
-                (l->*hear)(ev);
     }
 
     std::vector<test_event_listener*> m_listeners;

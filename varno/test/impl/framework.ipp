@@ -368,31 +368,19 @@ public:
     // In a worker: the body, as visit runs it serially.
     static int run_case_body(test_case const& tc);
 
-    // The replayed events of an isolated case. The log is left out of those that came from the
-    // case's worker: what it made of them arrives as its formatter calls.
-    void assertion_result(bool passed, counter_t times) override
+    // What the replay of an isolated case leaves to the run loop: the passes, counted as a serial
+    // run counts them, and the section paths for the collector.
+    void passes(counter_t count) override
     {
-        if (passed) {
-            counter_t* const counter = __atomic_load_n(&ut_detail::g_fast_pass.pass_counter, __ATOMIC_RELAXED);
-            if (counter != nullptr) {
-                __atomic_fetch_add(counter, times, __ATOMIC_RELAXED);
-                return;
-            }
+        counter_t* const counter = __atomic_load_n(&ut_detail::g_fast_pass.pass_counter, __ATOMIC_RELAXED);
+        if (counter != nullptr) {
+            __atomic_fetch_add(counter, count, __ATOMIC_RELAXED);
+            return;
         }
-        assertion_event const ev{passed, passed ? log_successful_tests : log_all_errors, const_string(), 0,
-                                 nullptr};
-        for (counter_t i = 0; i < times; ++i)
-            m_events.assertion(ev, &unit_test_log);
+        assertion_event const ev{true, log_successful_tests, const_string(), 0, nullptr};
+        for (counter_t i = 0; i < count; ++i)
+            m_events.assertion(ev);
     }
-
-    void assertion_failed(assertion_event const& ev) override { m_events.assertion(ev, &unit_test_log); }
-
-    void exception_caught(execution_exception const& ex, bool logged) override
-    {
-        m_events.error(error_event{ex, &ut_detail::last_checkpoint()}, logged ? &unit_test_log : nullptr);
-    }
-
-    void test_unit_aborted() override { m_events.unit_aborted({framework::current_test_case()}, &unit_test_log); }
 
     void section_paths(counter_t passed, counter_t failed) override
     {
@@ -401,12 +389,6 @@ public:
             results_collector.section_path_finished(tc, false);
         for (counter_t i = 0; i < failed; ++i)
             results_collector.section_path_finished(tc, true);
-    }
-
-    // Made by the run loop after the body, so every listener hears it, the log as well.
-    void test_case_skipped(const_string reason, const_string file, std::size_t line) override
-    {
-        m_events.case_skip({framework::current_test_case(), reason, file, line});
     }
 
     // Passes may be counted without telling the listeners only while none asks to hear them and

@@ -960,22 +960,22 @@ struct isolated_runner::impl {
 
         // Passes shown on the board after the last message that went out.
         if (!rec.complete && rec.passes_shown > r.m_passes)
-            m_target.assertion_result(true, rec.passes_shown - r.m_passes);
+            m_target.passes(rec.passes_shown - r.m_passes);
 
+        // What the run's process found itself reaches the listeners as the monitor's report would.
         if (result != case_protocol::decode_result::complete) {
             std::string const cause = result == case_protocol::decode_result::malformed &&
                                               rec.interrupted_by == 0
                                           ? std::string("test case process sent malformed results")
                                           : cause_of_death(rec);
-            execution_exception const ex(code_of_death(rec), const_string(cause.data(), cause.size()));
-            m_target.exception_caught(ex, false);
-            m_target.test_unit_aborted();
+            framework::exception_caught(execution_exception(code_of_death(rec), const_string(cause.data(), cause.size())));
+            framework::test_unit_aborted();
         } else if (r.m_capture_failed) {
             // The body ran to its end, but what it wrote cannot all be shown.
             char const cause[] = "test case output could not be captured in full";
-            m_target.exception_caught(
-                execution_exception(execution_exception::system_error, const_string(cause, sizeof cause - 1)), false);
-            m_target.test_unit_aborted();
+            framework::exception_caught(
+                execution_exception(execution_exception::system_error, const_string(cause, sizeof cause - 1)));
+            framework::test_unit_aborted();
         }
 
         // The body's own output, after its events and before the case's end.

@@ -553,92 +553,37 @@ ut_detail::entry_value_collector unit_test_log_t::operator()(log_level l)
 namespace ut_detail {
 namespace log_replay {
 
-namespace {
-
-// One sink's formatter, stream and entry state, or all null for a sink this process lacks: the
-// log has one, its own formatter (sink 0).
-struct sink_ref {
-    unit_test_log_formatter* formatter;
-    std::ostream* output;
-    bool* in_progress;
-};
-
-sink_ref find_sink(unsigned sink)
+void entry_start(log_entry_data const& data, unit_test_log_formatter::log_entry_types type)
 {
     unit_test_log_impl& impl = s_log_impl();
-    if (sink == 0)
-        return {impl.m_log_formatter.get(), impl.m_stream, &impl.m_entry_in_progress};
-    return {nullptr, nullptr, nullptr};
-}
-
-void set_in_progress(unsigned, sink_ref const&, bool in_progress)
-{
-    s_log_impl().set_entry_in_progress(in_progress);
-}
-
-} // namespace
-
-void entry_start(unsigned sink, log_entry_data const& data, unit_test_log_formatter::log_entry_types type)
-{
-    sink_ref const to = find_sink(sink);
-    if (to.formatter == nullptr)
-        return;
-    if (*to.in_progress)
-        to.formatter->log_entry_finish(*to.output);
-    if (sink == 0)
-        s_log_impl().m_stream_state_saver->restore();
-    set_in_progress(sink, to, true);
-    to.formatter->log_entry_start(*to.output, data, type);
-}
-
-void entry_value(unsigned sink, const_string value)
-{
-    sink_ref const to = find_sink(sink);
-    if (to.formatter != nullptr && *to.in_progress)
-        to.formatter->log_entry_value(*to.output, value);
-}
-
-void entry_context(unsigned sink, log_context_data const& context)
-{
-    sink_ref const to = find_sink(sink);
-    if (to.formatter != nullptr && *to.in_progress)
-        to.formatter->log_entry_context(*to.output, context);
-}
-
-void entry_finish(unsigned sink)
-{
-    sink_ref const to = find_sink(sink);
-    if (to.formatter == nullptr || !*to.in_progress)
-        return;
-    to.formatter->log_entry_finish(*to.output);
-    set_in_progress(sink, to, false);
-}
-
-void log_exception(unsigned sink, log_checkpoint_data const& checkpoint, const_string explanation)
-{
-    sink_ref const to = find_sink(sink);
-    if (to.formatter == nullptr)
-        return;
-    if (*to.in_progress) {
-        to.formatter->log_entry_finish(*to.output);
-        set_in_progress(sink, to, false);
-    }
-    if (sink == 0)
-        s_log_impl().m_stream_state_saver->restore();
-    to.formatter->log_exception(*to.output, checkpoint, explanation);
-}
-
-void section_event(unsigned sink, section_info const& section, bool start)
-{
-    // The log writes sections to its own formatter only.
-    if (sink != 0)
-        return;
-    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_entry_in_progress)
+        impl.formatter().log_entry_finish(*impl.m_stream);
     impl.m_stream_state_saver->restore();
-    if (start)
-        impl.formatter().section_start(impl.stream(), section);
-    else
-        impl.formatter().section_finish(impl.stream(), section);
+    impl.set_entry_in_progress(true);
+    impl.formatter().log_entry_start(*impl.m_stream, data, type);
+}
+
+void entry_value(const_string value)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_entry_in_progress)
+        impl.formatter().log_entry_value(*impl.m_stream, value);
+}
+
+void entry_context(log_context_data const& context)
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (impl.m_entry_in_progress)
+        impl.formatter().log_entry_context(*impl.m_stream, context);
+}
+
+void entry_finish()
+{
+    unit_test_log_impl& impl = s_log_impl();
+    if (!impl.m_entry_in_progress)
+        return;
+    impl.formatter().log_entry_finish(*impl.m_stream);
+    impl.set_entry_in_progress(false);
 }
 
 void set_checkpoint(log_checkpoint_data const& checkpoint)
@@ -654,15 +599,10 @@ void flush_streams()
     impl.m_stream->flush();
 }
 
-std::size_t sink_count()
-{
-    return 1;
-}
-
-void record_instead(std::vector<unit_test_log_formatter*> const& recorders)
+void record_instead(unit_test_log_formatter* recorder)
 {
     unit_test_log_impl& impl = s_log_impl();
-    impl.m_log_formatter.reset(recorders[0]);
+    impl.m_log_formatter.reset(recorder);
     impl.set_entry_in_progress(false);
     impl.m_entry_data.clear();
     impl.m_checkpoint_data.clear();

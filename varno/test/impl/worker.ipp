@@ -5,6 +5,7 @@
 #include <varno/test/isolation/worker.hpp>
 #include <varno/test/isolation/capture_files.hpp>
 #include <varno/test/isolation/case_protocol.hpp>
+#include <varno/test/isolation/case_recorder.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/run_guard.hpp>
 #include <varno/test/execution_monitor.hpp>
@@ -40,143 +41,6 @@ namespace isolated_run {
 
 namespace {
 
-// The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
-// the board (which the body could write over). A pass is only counted; the count since the last
-// message goes out before any other message, so that the order of events holds.
-class case_channel {
-public:
-    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
-
-    void begin_case()
-    {
-        m_passes = 0;
-        m_sent_passes = 0;
-        m_shown->show(0);
-    }
-    case_protocol::writer& out()
-    {
-        if (m_passes != m_sent_passes) {
-            m_writer.assertion_passed(m_passes - m_sent_passes);
-            m_sent_passes = m_passes;
-        }
-        return m_writer;
-    }
-    void pass() { m_shown->show(++m_passes); }
-    counter_t passes() const { return m_passes; }
-
-    // In a process the body forked: what it does belongs to no case of the run (as in a serial
-    // run, where a child's checks count in the child alone), so nothing more goes to the board or
-    // the ring.
-    void detach()
-    {
-        m_writer = case_protocol::writer(&drop, nullptr);
-        m_shown = &m_unshown;
-    }
-
-private:
-    static bool drop(void*, char const*, std::size_t) { return true; }
-
-    case_protocol::writer m_writer;
-    shown_count* m_shown;
-    shown_count m_unshown{};
-    counter_t m_passes = 0;
-    counter_t m_sent_passes = 0;
-};
-
-// The only listener besides the collector and the log in a worker: the events a body makes. A
-// failed check's details go first, as an entry of the details sink, so that the run's process
-// has them when it replays the failure.
-class recording_listener : public test_event_listener {
-public:
-    explicit recording_listener(case_channel& channel) : m_channel(channel) {}
-
-    void on_unit_aborted(unit_aborted_event const&) override { m_channel.out().unit_aborted(); }
-    void on_assertion(assertion_event const& ev) override
-    {
-        if (ev.passed) {
-            m_channel.pass();
-            return;
-        }
-        if (ev.details != nullptr) {
-            case_protocol::writer& out = m_channel.out();
-            log_entry_data data;
-            data.m_file.assign(ev.file.begin(), ev.file.end());
-            data.m_line = ev.line;
-            data.m_level = ev.level;
-            out.entry_start(case_protocol::DETAILS_SINK, data,
-                            ev.level >= log_fatal_errors ? unit_test_log_formatter::VARNO_UTL_ET_FATAL_ERROR
-                                                         : unit_test_log_formatter::VARNO_UTL_ET_ERROR);
-            out.entry_value(case_protocol::DETAILS_SINK, ev.message());
-            for (context_line const& line : ev.context())
-                out.entry_context(case_protocol::DETAILS_SINK,
-                                  log_context_data{line.kind == context_line::checkpoint ? log_context_data::CHECKPOINT
-                                                                                         : log_context_data::SCOPE,
-                                                   line.file, line.line, line.message});
-            out.entry_finish(case_protocol::DETAILS_SINK);
-        }
-        m_channel.out().assertion_failed();
-    }
-    void on_error(error_event const& ev) override
-    {
-        // The sections the error is reported in, for every listener and formatter that asks.
-        m_channel.out().current_sections();
-        m_channel.out().exception_caught(static_cast<std::uint32_t>(ev.error.code()), ev.error.what());
-    }
-    // Every pass is counted here, for the run's process.
-    bool hears_passed_assertions() const override { return true; }
-    bool reads_details_of(bool passed) const override { return !passed; }
-    bool shows_unit_times() const override { return false; }
-
-private:
-    case_channel& m_channel;
-};
-
-// One of the log's formatters in a worker: the entries and caught errors the log writes
-// to that sink.
-class recording_formatter : public unit_test_log_formatter {
-public:
-    recording_formatter(case_channel& channel, unsigned sink) : m_channel(channel), m_sink(sink) {}
-
-    // The run's and the units' events are the run's process's own.
-    void log_start(std::ostream&, counter_t) override {}
-    void log_finish(std::ostream&) override {}
-    void log_build_info(std::ostream&) override {}
-    void test_unit_start(std::ostream&, test_unit const&) override {}
-    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
-    void test_unit_skipped(std::ostream&, test_unit const&) override {}
-
-    void log_exception(std::ostream&, log_checkpoint_data const& checkpoint,
-                       const_string explanation) override
-    {
-        m_channel.out().log_exception(m_sink, checkpoint, explanation);
-    }
-    void log_entry_start(std::ostream&, log_entry_data const& data, log_entry_types type) override
-    {
-        m_channel.out().entry_start(m_sink, data, type);
-    }
-    void log_entry_value(std::ostream&, const_string value) override
-    {
-        m_channel.out().entry_value(m_sink, value);
-    }
-    void log_entry_context(std::ostream&, log_context_data const& context) override
-    {
-        m_channel.out().entry_context(m_sink, context);
-    }
-    void log_entry_finish(std::ostream&) override { m_channel.out().entry_finish(m_sink); }
-    void section_start(std::ostream&, section_info const& section) override
-    {
-        m_channel.out().section_event(m_sink, section, true);
-    }
-    void section_finish(std::ostream&, section_info const& section) override
-    {
-        m_channel.out().section_event(m_sink, section, false);
-    }
-
-private:
-    case_channel& m_channel;
-    unsigned m_sink;
-};
-
 // The channel of this process, for the log's checkpoint recorder (a plain function).
 case_channel* s_channel = nullptr;
 
@@ -186,10 +50,10 @@ void detach_forked_child()
         s_channel->detach();
 }
 
-void record_checkpoint(log_checkpoint_data const& checkpoint)
+void send_checkpoint(log_checkpoint_data const& checkpoint)
 {
     if (s_channel != nullptr)
-        s_channel->out().checkpoint(checkpoint);
+        record_checkpoint(*s_channel, checkpoint);
 }
 
 // A signal the run's process handles itself (an interruption) is left to its default in a case's
@@ -242,17 +106,18 @@ void worker_process(worker_start const& w)
     case_channel channel(&ring, &w.board->passes);
     static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
     (void)forks_watched;
-    recording_listener listener(channel);
+    event_recorder events(channel);
     // The collector counts here too, for what reads a case's counts while it runs (whether a
-    // section path failed); the run's process counts from the replayed events.
+    // section path failed); the run's process counts from the replayed events. The recorder hears
+    // after the log, as case_recorder.hpp says.
     framework::reset_observers();
     framework::register_listener(results_collector);
-    framework::register_listener(listener);
     framework::register_listener(unit_test_log);
+    framework::register_listener(events);
     // The log's recorder is the log's to delete.
-    log_replay::record_instead({new recording_formatter(channel, 0)});
+    log_replay::record_instead(new entry_recorder(channel));
     s_channel = &channel;
-    log_replay::s_checkpoint_recorder = &record_checkpoint;
+    log_replay::s_checkpoint_recorder = &send_checkpoint;
 
     // Runs one case; true when the worker must retire after it.
     auto const run_one = [&](test_unit_id id) {
@@ -272,15 +137,16 @@ void worker_process(worker_start const& w)
         std::clog.flush();
         std::fflush(nullptr);
         if (capture_failed())
-            channel.out().capture_failed();
+            channel.out().send<case_protocol::messages::capture_failed>();
         // As the serial run loop does: a skip asked for counts unless the case ended critically.
         skip_request skip;
         if (take_skip_request(skip) &&
             !unit_test_monitor_t::is_critical_error(static_cast<unit_test_monitor_t::error_level>(level)))
-            channel.out().case_skipped(skip.reason, skip.file, skip.line);
+            channel.out().send<case_protocol::messages::case_skip>(skip.reason, skip.file, skip.line);
         test_results const& own = results_collector.results(tc.p_id);
         if (own.p_section_paths_passed.get() != 0 || own.p_section_paths_failed.get() != 0)
-            channel.out().section_paths(own.p_section_paths_passed, own.p_section_paths_failed);
+            channel.out().send<case_protocol::messages::section_paths>(own.p_section_paths_passed.get(),
+                                                                       own.p_section_paths_failed.get());
         // The log forgets the case's checkpoint, so that the next case's errors never show it.
         unit_test_log.test_unit_finish(tc, elapsed);
         std::uint64_t const out_size = file_size(STDOUT_FILENO), err_size = file_size(STDERR_FILENO);
@@ -289,7 +155,7 @@ void worker_process(worker_start const& w)
         w.board->recent[ended % BOARD_MEMORY].stderr_size = err_size;
         w.board->recent[ended % BOARD_MEMORY].passes.show(channel.passes());
         __atomic_store_n(&w.board->ended, ended + 1, __ATOMIC_RELEASE);
-        channel.out().case_end(level, elapsed, out_size, err_size);
+        channel.out().send<case_protocol::messages::case_end>(level, std::uint64_t(elapsed), out_size, err_size);
         __atomic_store_n(&w.board->running, INV_TEST_UNIT_ID, __ATOMIC_RELEASE);
         return w.one_case || wears_out(level);
     };

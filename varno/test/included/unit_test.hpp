@@ -24,6 +24,8 @@
 #include <varno/test/impl/capture_files.ipp>
 #include <varno/test/impl/case_causes.ipp>
 #include <varno/test/impl/case_protocol.ipp>
+#include <varno/test/impl/case_recorder.ipp>
+#include <varno/test/impl/case_replay.ipp>
 #include <varno/test/impl/colour.ipp>
 #include <varno/test/impl/coloured_log_formatter.ipp>
 #include <varno/test/impl/coloured_report_formatter.ipp>

@@ -13,28 +13,18 @@
 #include <memory>
 
 namespace varno {
-class execution_exception;
-
 namespace unit_test {
 
 class test_case;
-struct assertion_event;
 
 namespace ut_detail {
 
-// Where a case's events go in the run's process (the framework's observers).
+// What of a case's replay the run's process does itself; its events go through the run's fan-out,
+// as a serial run's do.
 class VARNO_TEST_DECL case_event_target {
 public:
-    // `times` equal notifications in a row.
-    virtual void assertion_result(bool passed, counter_t times) = 0;
-    // A failed check with its details, as the case's worker composed them.
-    virtual void assertion_failed(assertion_event const& ev) = 0;
-    // `logged`: the log has this error already, among the formatter calls replayed from the case's
-    // process; false for an error the run's process found itself (the process died, hung, ...).
-    virtual void exception_caught(execution_exception const& ex, bool logged) = 0;
-    virtual void test_unit_aborted() = 0;
-    // The body asked to be skipped (and ended without a critical error).
-    virtual void test_case_skipped(const_string reason, const_string file, std::size_t line) = 0;
+    // `count` checks passed in a row, counted as a serial run counts passes.
+    virtual void passes(counter_t count) = 0;
     // The section paths the body ran, for the collector.
     virtual void section_paths(counter_t passed, counter_t failed) = 0;
 

@@ -1,6 +1,8 @@
-// Component tests of the messages between a test case's own process and the run's process: what
-// the writer sends is decoded to the same calls in the same order, and a stream that is cut short
-// or garbled is reported as such, with every message before the fault kept and nothing after it.
+// Component tests of the messages between a test case's own process and the run's process: every
+// message of the table, events and log entries alike, is decoded to the same values in the same
+// order as the writer sent them, and a stream that is cut short, oversized or garbled is reported
+// as such (the run's process turns that into a fault of the case), with every message before the
+// fault kept and nothing after it.
 #include <varno/test/isolation/case_protocol.hpp>
 #include <varno/test/execution_monitor.hpp>
 
@@ -8,6 +10,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,76 +21,95 @@
 
 namespace vut = varno::unit_test;
 namespace cp = varno::unit_test::ut_detail::case_protocol;
+namespace msg = cp::messages;
 
 namespace {
 
-// Every decoded call as one line of text.
-class recording_receiver : public cp::receiver {
-public:
-    void assertion_passed(vut::counter_t count) override { add("passed " + std::to_string(count)); }
-    void assertion_failed() override { add("failed"); }
-    void exception_caught(std::uint32_t code, vut::const_string what) override
-    {
-        add("exception " + std::to_string(code) + " " + text(what));
-    }
-    void unit_aborted() override { add("aborted"); }
-    void entry_start(unsigned sink, vut::log_entry_data const& d,
-                     vut::unit_test_log_formatter::log_entry_types t) override
-    {
-        add("start@" + std::to_string(sink) + " " + d.m_file + ":" + std::to_string(d.m_line) + " level " +
-            std::to_string(d.m_level) + " type " + std::to_string(t));
-    }
-    void entry_value(unsigned sink, vut::const_string v) override
-    {
-        add("value@" + std::to_string(sink) + " " + text(v));
-    }
-    void entry_context(unsigned sink, vut::log_context_data const& c) override
-    {
-        add("context@" + std::to_string(sink) + " " + std::to_string(c.m_kind) + " " + text(c.m_file) + ":" +
-            std::to_string(c.m_line) + " " + text(c.m_message));
-    }
-    void entry_finish(unsigned sink) override { add("finish@" + std::to_string(sink)); }
-    void log_exception(unsigned sink, vut::log_checkpoint_data const& c, vut::const_string e) override
-    {
-        add("log_exception@" + std::to_string(sink) + " " + c.m_file + ":" + std::to_string(c.m_line) + " [" +
-            c.m_message + "] " + text(e));
-    }
-    void section_event(unsigned sink, vut::section_info const& i, bool start) override
-    {
-        add(std::string(start ? "section_start@" : "section_finish@") + std::to_string(sink) + " " +
-            text(i.name) + " " + text(i.path) + " " + text(i.file) + ":" + std::to_string(i.line));
-    }
-    void case_skipped(vut::const_string reason, vut::const_string file, std::size_t line) override
-    {
-        add("skipped " + text(reason) + " " + text(file) + ":" + std::to_string(line));
-    }
-    void current_sections(std::vector<vut::section_info> const& sections) override
-    {
-        std::string line = "sections";
-        for (vut::section_info const& i : sections)
-            line += " " + text(i.path) + "@" + text(i.file) + ":" + std::to_string(i.line) +
-                    (i.generated ? " (generated)" : "");
-        add(line);
-    }
-    void section_paths(vut::counter_t passed, vut::counter_t failed) override
-    {
-        add("paths " + std::to_string(passed) + " " + std::to_string(failed));
-    }
-    void checkpoint(vut::log_checkpoint_data const& c) override
-    {
-        add("checkpoint " + c.m_file + ":" + std::to_string(c.m_line) + " " + c.m_message);
-    }
-    void capture_failed() override { add("capture failed"); }
-    void case_end(int level, unsigned long elapsed) override
-    {
-        add("end " + std::to_string(level) + " " + std::to_string(elapsed));
-    }
+// ---- Every decoded message as one line of text: its type, then its values.
 
+std::string show(vut::const_string s)
+{
+    return '"' + std::string(s.begin(), s.size()) + '"';
+}
+std::string show(bool b)
+{
+    return b ? "yes" : "no";
+}
+std::string show(unsigned long v)
+{
+    return std::to_string(v);
+}
+std::string show(int v)
+{
+    return std::to_string(v);
+}
+template <typename Enum, typename = std::enable_if_t<std::is_enum<Enum>::value>>
+std::string show(Enum e)
+{
+    return std::to_string(static_cast<int>(e));
+}
+std::string show(std::vector<vut::context_line> const& lines)
+{
+    std::string s = "[";
+    for (vut::context_line const& l : lines)
+        s += (s.size() > 1 ? "; " : "") + std::to_string(l.kind) + " " + l.file + ":" + std::to_string(l.line) + " " +
+             l.message;
+    return s + "]";
+}
+std::string show(std::vector<vut::event_operand> const& operands)
+{
+    std::string s = "[";
+    for (vut::event_operand const& o : operands)
+        s += (s.size() > 1 ? "; " : "") + show(o.expression) + "=" + show(o.value);
+    return s + "]";
+}
+std::string show(vut::section_info const& i)
+{
+    return "{" + show(i.name) + " " + show(i.path) + " " + show(i.file) + ":" + std::to_string(i.line) +
+           (i.generated ? " generated" : "") + "}";
+}
+std::string show(std::vector<vut::section_info> const& list)
+{
+    std::string s = "[";
+    for (vut::section_info const& i : list)
+        s += (s.size() > 1 ? " " : "") + show(i);
+    return s + "]";
+}
+
+// A receiver made from the table, as the protocol's own is: one recording operation per message,
+// each level of the chain adding the one for its message.
+struct calls_kept {
     std::vector<std::string> calls;
+    std::vector<std::uint32_t> types;
+};
 
-private:
-    static std::string text(vut::const_string s) { return std::string(s.begin(), s.size()); }
-    void add(std::string s) { calls.push_back(std::move(s)); }
+template <typename Base, typename Message, typename Values = typename Message::values>
+struct records;
+template <typename Base, typename Message, typename... Values>
+struct records<Base, Message, std::tuple<Values...>> : Base {
+    using Base::receive;
+    void receive(Message, Values const&... values) override
+    {
+        std::string line = std::to_string(Message::type);
+        ((line += " " + show(values)), ...);
+        this->kept.calls.push_back(line);
+        this->kept.types.push_back(Message::type);
+    }
+};
+
+struct recording_base : cp::receiver {
+    calls_kept kept;
+};
+
+template <typename Base, typename Table>
+struct records_all;
+template <typename Base>
+struct records_all<Base, std::tuple<>> : Base {};
+template <typename Base, typename First, typename... Rest>
+struct records_all<Base, std::tuple<First, Rest...>> : records_all<records<Base, First>, std::tuple<Rest...>> {};
+
+struct recording_receiver final : records_all<recording_base, cp::all_messages> {
+    std::vector<std::string> const& calls() const { return kept.calls; }
 };
 
 // What a writer sends, read back from a pipe.
@@ -95,6 +119,7 @@ public:
     {
         EXPECT_EQ(::pipe(m_fds), 0);
         ::fcntl(m_fds[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(m_fds[1], F_SETPIPE_SZ, 1 << 20);
     }
     ~captured_stream()
     {
@@ -114,6 +139,16 @@ public:
 
 private:
     int m_fds[2];
+};
+
+// What a writer sends, kept in memory (for streams larger than a pipe holds).
+struct memory_stream {
+    std::string bytes;
+    static bool put(void* self, char const* data, std::size_t size)
+    {
+        static_cast<memory_stream*>(self)->bytes.append(data, size);
+        return true;
+    }
 };
 
 // A message of any type with any payload, as a garbling sender could write it.
@@ -152,168 +187,299 @@ cp::decode_result decode(std::string const& bytes, recording_receiver& r)
     return cp::decode(bytes.data(), bytes.size(), r);
 }
 
+using sends = std::function<void(cp::writer&)>;
+
+vut::section_info const INNER{"inner", "outer/inner", "dir/t.cpp", 20};
+vut::section_info const GENERATED{"7", "outer/7", "dir/t.cpp", 21, true};
+std::vector<vut::context_line> const CONTEXT{{vut::context_line::scope, "dir/t.cpp", 10, "i = 3"},
+                                              {vut::context_line::checkpoint, "dir/t.cpp", 9, "before"},
+                                              {vut::context_line::section, "dir/t.cpp", 8, "section \"s\""}};
+std::vector<vut::event_operand> const OPERANDS{{"a", "1"}, {"b", ""}};
+
+// One row per message of the table: what the writer is given, and what the receiver gets.
+struct round_trip {
+    char const* what;
+    sends send;
+    std::string decoded;
+};
+
+std::vector<round_trip> const ROUND_TRIPS{
+    {"passes", [](cp::writer& w) { w.send<msg::passes>(vut::counter_t(41)); }, "1 41"},
+    {"a failed check with its details",
+     [](cp::writer& w) {
+         w.send<msg::assertion_failed>(vut::log_all_errors, vut::const_string("dir/t.cpp"), std::size_t(12), true,
+                                       std::string("check a == b failed [1 != 2]"), std::string("a == b"), OPERANDS,
+                                       CONTEXT, std::string("outer/inner"));
+     },
+     "2 4 \"dir/t.cpp\" 12 yes \"check a == b failed [1 != 2]\" \"a == b\" [\"a\"=\"1\"; \"b\"=\"\"] "
+     "[0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section \"s\"] \"outer/inner\""},
+    {"a failed requirement without details",
+     [](cp::writer& w) {
+         w.send<msg::assertion_failed>(vut::log_fatal_errors, vut::const_string(), std::size_t(0), false,
+                                       vut::const_string(), vut::const_string(), std::vector<vut::event_operand>(),
+                                       std::vector<vut::context_line>(), vut::const_string());
+     },
+     "2 7 \"\" 0 no \"\" \"\" [] [] \"\""},
+    {"a message with its context",
+     [](cp::writer& w) {
+         w.send<msg::message>(vut::log_warnings, vut::const_string("dir/t.cpp"), std::size_t(5),
+                              std::string("condition x failed"), CONTEXT);
+     },
+     "3 3 \"dir/t.cpp\" 5 \"condition x failed\" [0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section "
+     "\"s\"]"},
+    {"a caught error in its sections",
+     [](cp::writer& w) {
+         w.send<msg::error>(varno::execution_exception::system_fatal_error,
+                            vut::const_string("signal: memory access violation"),
+                            std::vector<vut::section_info>{INNER, GENERATED});
+     },
+     "4 225 \"signal: memory access violation\" [{\"inner\" \"outer/inner\" \"dir/t.cpp\":20} {\"7\" \"outer/7\" "
+     "\"dir/t.cpp\":21 generated}]"},
+    {"the abort", [](cp::writer& w) { w.send<msg::unit_aborted>(); }, "5"},
+    {"a section entered", [](cp::writer& w) { w.send<msg::section_start>(INNER); },
+     "6 {\"inner\" \"outer/inner\" \"dir/t.cpp\":20}"},
+    {"a generated value left", [](cp::writer& w) { w.send<msg::section_finish>(GENERATED); },
+     "7 {\"7\" \"outer/7\" \"dir/t.cpp\":21 generated}"},
+    {"the skip",
+     [](cp::writer& w) {
+         w.send<msg::case_skip>(std::string("not on this platform"), std::string("dir/t.cpp"), std::size_t(30));
+     },
+     "8 \"not on this platform\" \"dir/t.cpp\" 30"},
+    {"a checkpoint",
+     [](cp::writer& w) {
+         w.send<msg::checkpoint>(std::string("dir/t.cpp"), std::size_t(9), std::string("before the fault"));
+     },
+     "9 \"dir/t.cpp\" 9 \"before the fault\""},
+    {"the section paths", [](cp::writer& w) { w.send<msg::section_paths>(vut::counter_t(3), vut::counter_t(1)); },
+     "10 3 1"},
+    {"a capture that failed", [](cp::writer& w) { w.send<msg::capture_failed>(); }, "11"},
+    {"an entry's start",
+     [](cp::writer& w) {
+         w.send<msg::entry_start>(std::string("dir/t.cpp"), std::size_t(12), vut::log_all_errors,
+                                  vut::unit_test_log_formatter::VARNO_UTL_ET_ERROR);
+     },
+     "12 \"dir/t.cpp\" 12 4 3"},
+    {"an entry's value with a zero byte",
+     [](cp::writer& w) { w.send<msg::entry_value>(vut::const_string("with\0zero", 9)); },
+     std::string("13 \"with\0zero\"", 14)},
+    {"an entry's context",
+     [](cp::writer& w) {
+         w.send<msg::entry_context>(vut::log_context_data::CHECKPOINT, vut::const_string("f"), std::size_t(1),
+                                    vut::const_string("here"));
+     },
+     "14 1 \"f\" 1 \"here\""},
+    {"an entry's end", [](cp::writer& w) { w.send<msg::entry_finish>(); }, "15"},
+};
+
 } // namespace
 
-TEST(CaseProtocol, EveryMessageComesBackAsTheSameCallInOrder)
+// Every message of the table, sent in one stream and decoded, gives back its values in order; the
+// rows cover the whole table.
+TEST(CaseProtocol, EveryMessageOfTheTableComesBackWithItsValuesInOrder)
 {
     captured_stream pipe;
     cp::writer w(pipe.fd());
-    vut::log_entry_data entry;
-    entry.m_file = "dir/t.cpp";
-    entry.m_line = 12;
-    entry.m_level = vut::log_all_errors;
-    vut::log_checkpoint_data checkpoint;
-    checkpoint.m_file = "dir/t.cpp";
-    checkpoint.m_line = 9;
-    checkpoint.m_message = "before the fault";
-
-    vut::log_context_data const scope{vut::log_context_data::SCOPE, "dir/t.cpp", 10, "i = 3"};
-
-    w.assertion_passed(41);
-    w.entry_start(0, entry, vut::unit_test_log_formatter::VARNO_UTL_ET_ERROR);
-    w.entry_start(2, entry, vut::unit_test_log_formatter::VARNO_UTL_ET_ERROR);
-    w.entry_value(0, "check a == b failed");
-    w.entry_value(2, vut::const_string("with\0zero", 9));
-    w.entry_context(2, scope);
-    w.entry_finish(0);
-    w.entry_finish(2);
-    w.assertion_failed();
-    w.exception_caught(varno::execution_exception::system_fatal_error, "signal: memory access violation");
-    w.log_exception(1, checkpoint, "");
-    w.unit_aborted();
-    w.section_event(0, vut::section_info{"inner", "outer/inner", "dir/t.cpp", 20}, true);
-    w.section_event(0, vut::section_info{"inner", "outer/inner", "dir/t.cpp", 20}, false);
-    w.case_skipped("not on this platform", "dir/t.cpp", 30);
-    w.current_sections(); // outside a test case: none
-    w.section_paths(3, 1);
-    w.checkpoint(checkpoint);
-    w.capture_failed();
-    w.case_end(-5, 1234, 10, 20);
+    std::vector<std::string> expected;
+    for (round_trip const& row : ROUND_TRIPS) {
+        row.send(w);
+        expected.push_back(row.decoded);
+    }
+    w.send<msg::case_end>(-5, std::uint64_t(1234), std::uint64_t(10), std::uint64_t(20));
+    w.flush();
+    expected.push_back("16 -5 1234 10 20");
 
     recording_receiver r;
     EXPECT_EQ(decode(pipe.bytes(), r), cp::decode_result::complete);
-    std::vector<std::string> const expected{"passed 41",
-                                            "start@0 dir/t.cpp:12 level 4 type 3",
-                                            "start@2 dir/t.cpp:12 level 4 type 3",
-                                            "value@0 check a == b failed",
-                                            std::string("value@2 with\0zero", 17),
-                                            "context@2 0 dir/t.cpp:10 i = 3",
-                                            "finish@0",
-                                            "finish@2",
-                                            "failed",
-                                            "exception 225 signal: memory access violation",
-                                            "log_exception@1 dir/t.cpp:9 [before the fault] ",
-                                            "aborted",
-                                            "section_start@0 inner outer/inner dir/t.cpp:20",
-                                            "section_finish@0 inner outer/inner dir/t.cpp:20",
-                                            "skipped not on this platform dir/t.cpp:30",
-                                            "sections",
-                                            "paths 3 1",
-                                            "checkpoint dir/t.cpp:9 before the fault",
-                                            "capture failed",
-                                            "end -5 1234"};
-    EXPECT_EQ(r.calls, expected);
+    EXPECT_EQ(r.calls(), expected);
+
+    std::set<std::uint32_t> const seen(r.kept.types.begin(), r.kept.types.end());
+    EXPECT_EQ(seen.size(), std::tuple_size<cp::all_messages>::value) << "a message of the table has no row here";
 }
 
-TEST(CaseProtocol, AnEntryReachesTheDescriptorOnlyWhenItIsFinished)
+// Each row alone, decoded as a case of its own: no message depends on another to be read.
+TEST(CaseProtocol, EachMessageDecodesOnItsOwn)
+{
+    for (round_trip const& row : ROUND_TRIPS) {
+        memory_stream out;
+        cp::writer w(&memory_stream::put, &out);
+        row.send(w);
+        w.send<msg::case_end>(0, std::uint64_t(0), std::uint64_t(0), std::uint64_t(0));
+        recording_receiver r;
+        EXPECT_EQ(decode(out.bytes, r), cp::decode_result::complete) << row.what;
+        ASSERT_EQ(r.calls().size(), 2u) << row.what;
+        EXPECT_EQ(r.calls().front(), row.decoded) << row.what;
+    }
+}
+
+// A message sent at once reaches the descriptor with everything before it; one that is held waits.
+TEST(CaseProtocol, HeldMessagesReachTheDescriptorWithTheNextEvent)
 {
     captured_stream pipe;
     cp::writer w(pipe.fd());
-    vut::log_entry_data entry;
-    entry.m_level = vut::log_messages;
-    w.entry_start(0, entry, vut::unit_test_log_formatter::VARNO_UTL_ET_MESSAGE);
-    w.entry_value(0, "held back");
-    w.entry_context(0, vut::log_context_data{vut::log_context_data::CHECKPOINT, "f", 1, "here"});
+    w.send<msg::passes>(vut::counter_t(2));
+    w.send<msg::entry_start>(std::string("f"), std::size_t(1), vut::log_messages,
+                             vut::unit_test_log_formatter::VARNO_UTL_ET_MESSAGE);
+    w.send<msg::entry_value>(vut::const_string("held back"));
     EXPECT_EQ(pipe.bytes(), "");
-    w.entry_finish(0);
+    w.send<msg::entry_finish>();
     recording_receiver r;
     EXPECT_EQ(decode(pipe.bytes(), r), cp::decode_result::truncated);
-    EXPECT_EQ(r.calls.size(), 4u);
+    EXPECT_EQ(r.calls().size(), 4u);
+}
+
+// A text beyond what one message may carry is cut by the writer, so that the message is still
+// read; the rest of the event arrives whole.
+TEST(CaseProtocol, AnOversizedTextIsCutToFitOneMessage)
+{
+    memory_stream out;
+    cp::writer w(&memory_stream::put, &out);
+    std::string const huge(cp::MAX_PAYLOAD + 100, 'x');
+    w.send<msg::message>(vut::log_messages, vut::const_string("dir/t.cpp"), std::size_t(3), huge, CONTEXT);
+    w.send<msg::case_end>(0, std::uint64_t(0), std::uint64_t(0), std::uint64_t(0));
+
+    recording_receiver r;
+    ASSERT_EQ(decode(out.bytes, r), cp::decode_result::complete);
+    ASSERT_EQ(r.calls().size(), 2u);
+    std::string const& line = r.calls().front();
+    EXPECT_EQ(line.compare(0, 20, "3 2 \"dir/t.cpp\" 3 \"x"), 0);
+    EXPECT_LT(line.size(), cp::MAX_PAYLOAD);
+    EXPECT_NE(line.find("[0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before"), std::string::npos);
 }
 
 TEST(CaseProtocol, AStreamCutShortKeepsWhatCameBefore)
 {
-    std::string const failed = message(cp::assertion_failed);
-    std::string const value = message(cp::entry_value, u32(0) + str("text"));
+    std::string const aborted = message(cp::unit_aborted);
+    std::string const value = message(cp::entry_value, str("text"));
     struct {
         char const* what;
         std::string bytes;
         std::size_t calls_kept;
     } const cases[] = {
         {"nothing at all", "", 0},
-        {"no end message", failed + failed, 2},
-        {"half a header", failed + failed.substr(0, 5), 1},
-        {"a header without its payload", failed + value.substr(0, 8), 1},
-        {"half a payload", failed + value.substr(0, value.size() - 1), 1},
-        {"an end message cut short", failed + END.substr(0, END.size() - 1), 1},
+        {"no end message", aborted + aborted, 2},
+        {"half a header", aborted + aborted.substr(0, 5), 1},
+        {"a header without its payload", aborted + value.substr(0, 8), 1},
+        {"half a payload", aborted + value.substr(0, value.size() - 1), 1},
+        {"an end message cut short", aborted + END.substr(0, END.size() - 1), 1},
     };
     for (auto const& c : cases) {
         recording_receiver r;
         EXPECT_EQ(decode(c.bytes, r), cp::decode_result::truncated) << c.what;
-        EXPECT_EQ(r.calls.size(), c.calls_kept) << c.what;
+        EXPECT_EQ(r.calls().size(), c.calls_kept) << c.what;
+    }
+}
+
+// A stream of every message cut at each of its bytes: truncated, never malformed, and the messages
+// wholly before the cut are kept.
+TEST(CaseProtocol, AStreamCutAtAnyByteIsTruncated)
+{
+    memory_stream out;
+    cp::writer w(&memory_stream::put, &out);
+    std::vector<std::size_t> ends;
+    for (round_trip const& row : ROUND_TRIPS) {
+        row.send(w);
+        w.flush();
+        ends.push_back(out.bytes.size());
+    }
+    for (std::size_t cut = 0; cut < out.bytes.size(); ++cut) {
+        recording_receiver r;
+        ASSERT_EQ(cp::decode(out.bytes.data(), cut, r), cp::decode_result::truncated) << cut;
+        std::size_t whole = 0;
+        while (whole < ends.size() && ends[whole] <= cut)
+            ++whole;
+        ASSERT_EQ(r.calls().size(), whole) << cut;
     }
 }
 
 TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
 {
-    std::string const failed = message(cp::assertion_failed);
+    std::string const aborted = message(cp::unit_aborted);
+    std::string const section = str("s") + str("s") + str("f") + u64(1);
+    std::string const failed_head = u32(4) + str("f") + u64(1);
     struct {
         char const* what;
         std::string bytes;
     } const cases[] = {
         {"type zero", message(0)},
-        {"a type beyond the last", message(cp::capture_failed + 1)},
+        {"a type beyond the last", message(cp::case_end + 1)},
         {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
-        {"a byte left over in the payload", message(cp::assertion_failed, "x")},
+        {"a byte left over in the payload", message(cp::unit_aborted, "x")},
         {"a capture failure with a payload", message(cp::capture_failed, "x")},
-        {"a count one byte short", message(cp::assertion_passed, u32(1) + "abc")},
-        {"a string longer than its payload", message(cp::entry_value, u32(0) + u32(100) + "abc")},
-        {"a sink without its value", message(cp::entry_value, u32(0))},
-        {"an unknown kind of context",
-         message(cp::entry_context, u32(0) + u32(2) + str("f") + u64(1) + str("m"))},
-        {"an unknown error code", message(cp::exception_caught, u32(201) + str("x"))},
+        {"a count one byte short", message(cp::passes, u32(1) + "abc")},
+        {"a string longer than its payload", message(cp::entry_value, u32(100) + "abc")},
+        {"a value without its text", message(cp::entry_value)},
+        {"an unknown kind of entry context", message(cp::entry_context, u32(2) + str("f") + u64(1) + str("m"))},
+        {"an unknown kind of context line",
+         message(cp::message, u32(2) + str("f") + u64(1) + str("m") + u32(1) + u32(3) + str("f") + u64(1) + str("m"))},
+        {"more context lines than the payload holds",
+         message(cp::message, u32(2) + str("f") + u64(1) + str("m") + u32(1000))},
+        {"more operands than the payload holds",
+         message(cp::assertion_failed, failed_head + u32(1) + str("m") + str("e") + u32(1000))},
+        {"a flag neither yes nor no",
+         message(cp::assertion_failed,
+                 failed_head + u32(2) + str("m") + str("e") + u32(0) + u32(0) + str(""))},
+        {"an unknown error code", message(cp::error, u32(201) + str("x") + u32(0))},
+        {"an error without its sections", message(cp::error, u32(200) + str("x"))},
+        {"more sections than the payload holds", message(cp::error, u32(200) + str("x") + u32(2) + section + u32(0))},
+        {"a section neither generated nor not", message(cp::section_start, section + u32(2))},
         {"an entry level below the first",
-         message(cp::entry_start, u32(0) + str("f") + u64(1) + u32(static_cast<std::uint32_t>(-1)) + u32(0))},
-        {"an entry level above the last",
-         message(cp::entry_start, u32(0) + str("f") + u64(1) + u32(9) + u32(0))},
-        {"an unknown entry type", message(cp::entry_start, u32(0) + str("f") + u64(1) + u32(4) + u32(5))},
+         message(cp::entry_start, str("f") + u64(1) + u32(static_cast<std::uint32_t>(-1)) + u32(0))},
+        {"an entry level above the last", message(cp::entry_start, str("f") + u64(1) + u32(9) + u32(0))},
+        {"an unknown entry type", message(cp::entry_start, str("f") + u64(1) + u32(4) + u32(5))},
+        {"a check's level above the last",
+         message(cp::assertion_failed,
+                 u32(9) + str("f") + u64(1) + u32(0) + str("") + str("") + u32(0) + u32(0) + str(""))},
         {"an error level above the monitor's", end_message(2)},
         {"an error level below the monitor's", end_message(-7)},
         {"an end without the output sizes", message(cp::case_end, u32(0) + u64(0))},
-        {"anything after the end", END + failed},
-        {"more sections than the payload holds",
-         message(cp::sections, u32(2) + str("a") + str("a") + str("f") + u64(1))},
+        {"anything after the end", END + aborted},
         {"text where a header belongs", std::string("Segmentation fault (core dumped)\n")},
     };
     for (auto const& c : cases) {
         recording_receiver r;
-        EXPECT_EQ(decode(failed + c.bytes + failed, r), cp::decode_result::malformed) << c.what;
+        EXPECT_EQ(decode(aborted + c.bytes + aborted, r), cp::decode_result::malformed) << c.what;
         // The message before the fault, and nothing after it (the end message's own call aside).
-        ASSERT_FALSE(r.calls.empty()) << c.what;
-        EXPECT_EQ(r.calls.front(), "failed") << c.what;
-        EXPECT_LE(r.calls.size(), 2u) << c.what;
+        ASSERT_FALSE(r.calls().empty()) << c.what;
+        EXPECT_EQ(r.calls().front(), "5") << c.what;
+        EXPECT_LE(r.calls().size(), 2u) << c.what;
     }
 }
 
-// The sections of a caught error say which are generated values, so that the run's process names
-// them as the worker would.
-TEST(CaseProtocol, SectionsOfACaughtErrorKeepWhichAreGeneratedValues)
+// Bytes of a valid stream changed at random: the decoder reports what it finds, reads nothing
+// outside the buffer (the sanitizer build checks that) and never takes a garbled count as a reason
+// to allocate.
+TEST(CaseProtocol, RandomlyGarbledStreamsAreDecodedSafely)
 {
-    recording_receiver r;
-    std::string const bytes = message(cp::sections, u32(2) + str("s") + str("s") + str("f") + u64(3) + u32(0) +
-                                                        str("7") + str("s/7") + str("f") + u64(4) + u32(1));
-    ASSERT_EQ(decode(bytes + end_message(0), r), cp::decode_result::complete);
-    ASSERT_FALSE(r.calls.empty());
-    EXPECT_EQ(r.calls.front(), "sections s@f:3 s/7@f:4 (generated)");
+    memory_stream out;
+    cp::writer w(&memory_stream::put, &out);
+    for (round_trip const& row : ROUND_TRIPS)
+        row.send(w);
+    w.send<msg::case_end>(0, std::uint64_t(0), std::uint64_t(0), std::uint64_t(0));
+    std::mt19937 random(2027);
+    std::size_t complete = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = out.bytes;
+        int const changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        recording_receiver r;
+        if (cp::decode(bytes.data(), bytes.size(), r) == cp::decode_result::complete)
+            ++complete;
+        cp::case_frame const f = cp::frame_case(bytes.data(), bytes.size());
+        EXPECT_LE(f.size, bytes.size());
+    }
+    // Most changes hit a text's bytes, which any value may hold.
+    EXPECT_GT(complete, 0u);
 }
 
 // A worker's cases follow one another on its channel: the run's process cuts them apart by their
 // ends, before it decodes any, and learns from each end how far the captured output had grown.
 TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
 {
-    std::string const first = message(cp::assertion_passed, u64(3)) + message(cp::assertion_failed) + end_message(0, 11, 0);
+    std::string const first =
+        message(cp::passes, u64(3)) + message(cp::unit_aborted) + end_message(0, 11, 0);
     std::string const second = end_message(1, 11, 4);
-    std::string const third_begun = message(cp::assertion_passed, u64(1));
+    std::string const third_begun = message(cp::passes, u64(1));
     std::string const stream = first + second + third_begun;
 
     cp::case_frame f = cp::frame_case(stream.data(), stream.size());
@@ -342,13 +508,14 @@ TEST(CaseProtocol, FramingCutsAWorkersStreamIntoItsCases)
         std::string bytes;
     };
     std::vector<header_fault> const faults{
-        {"an unknown type", message(cp::capture_failed + 1)},
+        {"an unknown type", message(cp::case_end + 1)},
         {"a length beyond the limit", message(cp::entry_value, "", cp::MAX_PAYLOAD + 1)},
         {"an end of the wrong length", message(cp::case_end, u32(0) + u64(0))},
+        {"an end with an error level outside the monitor's", end_message(5)},
         // Every message of fixed fields has exactly their size, as the table of messages says.
-        {"a pass count one byte long", message(cp::assertion_passed, "x")},
-        {"a failed assertion with a payload", message(cp::assertion_failed, "x")},
-        {"an entry end without its sink", message(cp::entry_finish)},
+        {"a pass count one byte long", message(cp::passes, "x")},
+        {"an abort with a payload", message(cp::unit_aborted, "x")},
+        {"an entry end with a payload", message(cp::entry_finish, u32(0))},
         {"section paths with one count", message(cp::section_paths, u64(1))},
         {"text where a header belongs", std::string("Segmentation fault (core dumped)\n")},
     };
@@ -389,7 +556,7 @@ TEST(CaseProtocol, TheWriterReportsADescriptorThatRefusesIt)
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[1]);
     cp::writer w(fds[0]); // the read end: every write fails
-    w.assertion_passed(1);
+    w.send<msg::passes>(vut::counter_t(1));
     EXPECT_FALSE(w.flush());
     ::close(fds[0]);
 }

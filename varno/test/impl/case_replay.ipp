@@ -1,0 +1,152 @@
+// The replay of a case run in a worker, in the run's process.
+#ifndef VARNO_TEST_IMPL_CASE_REPLAY_IPP
+#define VARNO_TEST_IMPL_CASE_REPLAY_IPP
+
+#include <varno/test/isolation/case_replay.hpp>
+#include <varno/test/detail/log_replay.hpp>
+#include <varno/test/event_fanout.hpp>
+#include <varno/test/framework.hpp>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+namespace isolated_run {
+
+namespace {
+
+std::string text(const_string s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+} // namespace
+
+case_replayer::~case_replayer()
+{
+    g_replayed_sections = nullptr;
+}
+
+event_operand case_replayer::replayed_details::operand(std::size_t i) const
+{
+    return i < operands.size() ? operands[i] : event_operand{const_string(), const_string()};
+}
+
+void case_replayer::receive(messages::passes, counter_t const& count)
+{
+    m_passes += count;
+    m_target.passes(count);
+}
+
+void case_replayer::receive(messages::assertion_failed, log_level const& level, const_string const& file,
+                            std::size_t const& line, bool const& detailed, const_string const& message,
+                            const_string const& expression, std::vector<event_operand> const& operands,
+                            std::vector<context_line> const& context, const_string const& section_path)
+{
+    m_details.text = text(message);
+    m_details.expression_text = text(expression);
+    m_details.operands = operands;
+    m_details.lines = context;
+    m_details.path = text(section_path);
+    run_events().assertion(assertion_event{false, level, file, line, detailed ? &m_details : nullptr});
+}
+
+void case_replayer::receive(messages::message, log_level const& level, const_string const& file,
+                            std::size_t const& line, const_string const& message,
+                            std::vector<context_line> const& context)
+{
+    m_details.text = text(message);
+    m_details.expression_text.clear();
+    m_details.operands.clear();
+    m_details.lines = context;
+    m_details.path.clear();
+    run_events().message(message_event{level, file, line, &m_details});
+}
+
+void case_replayer::receive(messages::error, execution_exception::error_code const& code, const_string const& what,
+                            std::vector<section_info> const& sections)
+{
+    m_sections = sections;
+    g_replayed_sections = &m_sections;
+    framework::exception_caught(execution_exception(code, what));
+}
+
+void case_replayer::receive(messages::unit_aborted)
+{
+    framework::test_unit_aborted();
+}
+
+void case_replayer::receive(messages::section_start, section_info const& section)
+{
+    run_events().section_start({section});
+}
+
+void case_replayer::receive(messages::section_finish, section_info const& section)
+{
+    run_events().section_finish({section});
+}
+
+void case_replayer::receive(messages::case_skip, const_string const& reason, const_string const& file,
+                            std::size_t const& line)
+{
+    run_events().case_skip({framework::current_test_case(), reason, file, line});
+}
+
+void case_replayer::receive(messages::checkpoint, const_string const& file, std::size_t const& line,
+                            const_string const& message)
+{
+    log_checkpoint_data cp;
+    cp.m_file = text(file);
+    cp.m_line = line;
+    cp.m_message = text(message);
+    log_replay::set_checkpoint(cp);
+}
+
+void case_replayer::receive(messages::section_paths, counter_t const& passed, counter_t const& failed)
+{
+    m_target.section_paths(passed, failed);
+}
+
+void case_replayer::receive(messages::capture_failed)
+{
+    m_capture_failed = true;
+}
+
+void case_replayer::receive(messages::entry_start, const_string const& file, std::size_t const& line,
+                            log_level const& level, unit_test_log_formatter::log_entry_types const& type)
+{
+    log_entry_data data;
+    data.m_file = text(file);
+    data.m_line = line;
+    data.m_level = level;
+    log_replay::entry_start(data, type);
+}
+
+void case_replayer::receive(messages::entry_value, const_string const& value)
+{
+    log_replay::entry_value(value);
+}
+
+void case_replayer::receive(messages::entry_context, log_context_data::context_kind const& kind,
+                            const_string const& file, std::size_t const& line, const_string const& message)
+{
+    log_replay::entry_context(log_context_data{kind, file, line, message});
+}
+
+void case_replayer::receive(messages::entry_finish)
+{
+    log_replay::entry_finish();
+}
+
+void case_replayer::receive(messages::case_end, int const&, std::uint64_t const& elapsed, std::uint64_t const&,
+                            std::uint64_t const&)
+{
+    m_ended = true;
+    m_elapsed = static_cast<unsigned long>(elapsed);
+}
+
+} // namespace isolated_run
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#endif

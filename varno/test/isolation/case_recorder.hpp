@@ -1,0 +1,120 @@
+// What a worker process sends of the case it runs: the events its body makes, heard as a listener
+// of the worker's run, and the log's entries, taken as the log's formatter; each becomes a message
+// of the protocol (case_protocol.hpp) on the worker's channel.
+#ifndef VARNO_TEST_ISOLATION_CASE_RECORDER_HPP
+#define VARNO_TEST_ISOLATION_CASE_RECORDER_HPP
+
+#include <varno/test/isolation/case_protocol.hpp>
+#include <varno/test/isolation/worker_board.hpp>
+#include <varno/test/events.hpp>
+#include <varno/test/unit_test_log_formatter.hpp>
+
+#include <cstddef>
+
+namespace varno {
+namespace unit_test {
+namespace ut_detail {
+namespace isolated_run {
+
+// The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
+// the board (which the body could write over). A pass is only counted; the count since the last
+// message goes out before any other message, so that the order of events holds.
+class case_channel {
+public:
+    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
+
+    void begin_case()
+    {
+        m_passes = 0;
+        m_sent_passes = 0;
+        m_shown->show(0);
+    }
+    // The writer, after the passes counted since the last message.
+    case_protocol::writer& out()
+    {
+        if (m_passes != m_sent_passes) {
+            m_writer.send<case_protocol::messages::passes>(m_passes - m_sent_passes);
+            m_sent_passes = m_passes;
+        }
+        return m_writer;
+    }
+    void pass() { m_shown->show(++m_passes); }
+    counter_t passes() const { return m_passes; }
+
+    // In a process the body forked: what it does belongs to no case of the run (as in a serial
+    // run, where a child's checks count in the child alone), so nothing more goes to the board or
+    // the ring.
+    void detach()
+    {
+        m_writer = case_protocol::writer(&drop, nullptr);
+        m_shown = &m_unshown;
+    }
+
+private:
+    static bool drop(void*, char const*, std::size_t) { return true; }
+
+    case_protocol::writer m_writer;
+    shown_count* m_shown;
+    shown_count m_unshown{};
+    counter_t m_passes = 0;
+    counter_t m_sent_passes = 0;
+};
+
+// Hears the events a body makes and sends each, with the texts the run's process gives its
+// listeners: a failed check's message, expression, operands, context and section path; a
+// message's text and context; a caught error with the sections it was caught in. Registered after
+// the log, so that an entry the log ends for an event goes out before the event, in the order a
+// serial run's log writes them.
+class event_recorder : public test_event_listener {
+public:
+    explicit event_recorder(case_channel& channel) : m_channel(channel) {}
+
+    void on_unit_aborted(unit_aborted_event const& ev) override;
+    void on_assertion(assertion_event const& ev) override;
+    void on_message(message_event const& ev) override;
+    void on_error(error_event const& ev) override;
+    void on_section_start(section_event const& ev) override;
+    void on_section_finish(section_event const& ev) override;
+    // Every pass is counted here, for the run's process.
+    bool hears_passed_assertions() const override { return true; }
+    bool reads_details_of(bool passed) const override { return !passed; }
+    bool shows_unit_times() const override { return false; }
+
+private:
+    case_channel& m_channel;
+};
+
+// The log's formatter in a worker: sends the entries the log writes. The run's and the units'
+// events, the caught errors and the sections are written by the run's process's own log from the
+// events, as in a serial run.
+class entry_recorder : public unit_test_log_formatter {
+public:
+    explicit entry_recorder(case_channel& channel) : m_channel(channel) {}
+
+    void log_start(std::ostream&, counter_t) override {}
+    void log_finish(std::ostream&) override {}
+    void log_build_info(std::ostream&) override {}
+    void test_unit_start(std::ostream&, test_unit const&) override {}
+    void test_unit_finish(std::ostream&, test_unit const&, unsigned long) override {}
+    void test_unit_skipped(std::ostream&, test_unit const&) override {}
+    void log_exception(std::ostream&, log_checkpoint_data const&, const_string) override {}
+
+    void log_entry_start(std::ostream&, log_entry_data const& data, log_entry_types type) override;
+    void log_entry_value(std::ostream&, const_string value) override;
+    void log_entry_context(std::ostream&, log_context_data const& context) override;
+    void log_entry_finish(std::ostream&) override;
+
+private:
+    case_channel& m_channel;
+};
+
+// Sends a checkpoint the body set: the run's process reports it with an error it finds itself
+// (the worker died) as the log would have.
+void record_checkpoint(case_channel& channel, log_checkpoint_data const& checkpoint);
+
+} // namespace isolated_run
+} // namespace ut_detail
+} // namespace unit_test
+} // namespace varno
+
+#endif
