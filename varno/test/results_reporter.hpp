@@ -43,6 +43,10 @@ VARNO_TEST_DECL void set_format(results_reporter::format* f);
 // default). Throws std::logic_error, before writing anything, for an unknown unit.
 VARNO_TEST_DECL void make_report(report_level l = INV_REPORT_LEVEL, test_unit_id id = INV_TEST_UNIT_ID);
 
+// One report about `tu` at level `l` (not INV_REPORT_LEVEL) by `formatter` on `ostr`, apart from
+// the reporter's own stream and format: a report written by a reporter of the run.
+VARNO_TEST_DECL void write_report(std::ostream& ostr, format& formatter, report_level l, test_unit const& tu);
+
 } // namespace results_reporter
 } // namespace unit_test
 } // namespace varno

@@ -98,6 +98,8 @@ public:
     // Listeners are told in the order they were added; not owned.
     void add_listener(run_results_listener& listener);
     void remove_listener(run_results_listener& listener);
+    // Whether any output reads the records: the framework registers the model only then.
+    bool has_listeners() const;
 
     run_summary const& summary() const;
 

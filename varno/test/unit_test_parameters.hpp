@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace varno {
 
@@ -58,6 +59,11 @@ VARNO_TEST_DECL std::string const& junit_file();
 VARNO_TEST_DECL std::string const& html_report();
 // How many of the slowest test cases end the plain report; 0 for none.
 VARNO_TEST_DECL counter_t show_slowest();
+// The outputs added by "--reporter=NAME[:FILE]", one entry each, in the order given (every
+// occurrence of the option, or the environment's entries between ';').
+VARNO_TEST_DECL std::vector<std::string> const& reporters_asked();
+// "--list_reporters" was given: the framework prints the reporters and ends the program.
+VARNO_TEST_DECL bool list_reporters();
 
 // The shard of the selected test cases to run: shard_index() of shard_count() (0 of 1 when the
 // run is not sharded), from "--shard=I/N" or Bazel's TEST_SHARD_INDEX and TEST_TOTAL_SHARDS.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 
 namespace varno {
 namespace unit_test {
@@ -21,6 +22,7 @@ enum class parameter_kind {
     number,   // a decimal integer; anything else warns
     seed,     // an unsigned decimal number; anything else warns and init throws bad_lexical_cast
     text,     // anything
+    repeated, // anything, each time the option is given; ';' between entries in the variable
     checked,  // the row's reader checks the text itself (and warns or throws)
     valueless,    // an argument on its own ("--help"), left in argv; no environment variable
     optional_name // valueless, or with one of the names in `values` ("--list_content=json"), in any
@@ -53,6 +55,10 @@ VARNO_TEST_DECL parameter_rows runtime_parameter_rows();
 // Every stored value, one "--option value" line per row: what a run's parameters came to, for
 // tests that compare two runs.
 VARNO_TEST_DECL void describe_parameter_values(std::ostream& os);
+
+// A parameter's text as a message shows it: bytes that are not printable ASCII as \xHH, and no
+// more than a line's worth of it.
+VARNO_TEST_DECL std::string shown_parameter_text(std::string const& text);
 
 } // namespace ut_detail
 } // namespace unit_test

@@ -26,10 +26,9 @@
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/test_context.hpp>
 #include <varno/test/results_collector.hpp>
-#include <varno/test/output/html_report_writer.hpp>
-#include <varno/test/output/junit_writer.hpp>
+#include <varno/test/detail/run_reporters.hpp>
 #include <varno/test/output/repeat_differences_report.hpp>
-#include <varno/test/output/slowest_cases_report.hpp>
+#include <varno/test/reporters/reporter.hpp>
 #include <varno/test/results_reporter.hpp>
 #include <varno/test/run_results.hpp>
 #include <varno/test/test_observer.hpp>
@@ -497,20 +496,17 @@ int worse_result_code(int a, int b)
     return a != exit_success ? a : b;
 }
 
-// The files asked for instead of the standard streams, and the JUnit report. They live until the
-// process ends: the log and the reporter may write to them during any static destruction, so
-// they are never destroyed, and they are flushed when the run and the report end.
+// The files asked for instead of the standard streams, and the report of the repeats' results.
+// They live until the process ends: the log and the reporter may write to them during any static
+// destruction, so they are never destroyed, and they are flushed when the run and the report end.
+// The other outputs are reporters (run_reporters.hpp).
 struct output_files {
     std::ofstream* log = nullptr;
     std::ofstream* report = nullptr;
-    output::junit_writer* junit = nullptr;
-    std::ofstream* html = nullptr;
-    output::html_report_writer* html_writer = nullptr;
-    output::slowest_cases_report* slowest = nullptr;
     output::repeat_differences_report* repeats = nullptr;
 
     // The outputs that are written from the run's records.
-    bool need_run_results() const { return junit || html_writer || slowest || repeats; }
+    bool need_run_results() const { return repeats || ut_detail::run_reporters_read_records(); }
 };
 
 output_files& s_output_files()
@@ -545,21 +541,14 @@ void flush_output_files()
             output_stream_guard const guard(*file);
             file->flush();
         }
-    if (files.html) {
-        files.html->close();
-        if (files.html->fail())
-            note_output_failure(files.html);
-    }
-    if (files.junit && !files.junit->close())
-        note_output_failure(files.junit);
+    close_run_reporters();
 }
 
 void finish_report()
 {
     output_files& files = s_output_files();
     // Plain text after an XML report would break its document.
-    if (files.slowest && runtime_config::report_format() == CLF)
-        files.slowest->print(output_stream_guard(files.report ? *files.report : std::cerr));
+    finish_run_reporters(runtime_config::report_format() == CLF);
     if (files.repeats && runtime_config::report_format() == CLF)
         files.repeats->print(output_stream_guard(files.report ? *files.report : std::cerr));
 }
@@ -577,12 +566,11 @@ struct opened_file {
     ino_t inode;
 };
 
-void claim_file(std::vector<opened_file>& opened, std::string const& name, char const* what)
+void claim_file(std::vector<opened_file>& opened, std::string const& name, std::string description)
 {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    std::string description = std::string("the ") + what + " file \"" + name + '"';
     for (opened_file const& earlier : opened)
         if (earlier.device == st.st_dev && earlier.inode == st.st_ino)
             throw std::logic_error(earlier.description + " and " + description +
@@ -596,35 +584,20 @@ void open_output_files()
     std::vector<opened_file> opened;
     if (!runtime_config::log_file().empty() && !files.log) {
         files.log = open_output_file(runtime_config::log_file(), "log");
-        claim_file(opened, runtime_config::log_file(), "log");
+        claim_file(opened, runtime_config::log_file(), "the log file \"" + runtime_config::log_file() + '"');
         unit_test_log.set_stream(*files.log);
     }
     if (!runtime_config::report_file().empty() && !files.report) {
         files.report = open_output_file(runtime_config::report_file(), "report");
-        claim_file(opened, runtime_config::report_file(), "report");
+        claim_file(opened, runtime_config::report_file(), "the report file \"" + runtime_config::report_file() + '"');
         results_reporter::set_stream(*files.report);
     }
-    if (!runtime_config::junit_file().empty() && !files.junit) {
-        std::unique_ptr<output::junit_writer> junit = std::make_unique<output::junit_writer>();
-        if (!junit->open(runtime_config::junit_file()))
-            throw std::logic_error("the JUnit file \"" + runtime_config::junit_file() +
-                                   "\" could not be opened for writing");
-        claim_file(opened, runtime_config::junit_file(), "JUnit");
-        ut_detail::name_output(junit.get(), "the JUnit file \"" + runtime_config::junit_file() + '"');
-        files.junit = junit.release();
-        run_results.add_listener(*files.junit);
-    }
-    if (!runtime_config::html_report().empty() && !files.html) {
-        files.html = open_output_file(runtime_config::html_report(), "HTML report");
-        claim_file(opened, runtime_config::html_report(), "HTML report");
-        files.html->imbue(std::locale::classic());
-        files.html_writer = new output::html_report_writer(*files.html);
-        run_results.add_listener(*files.html_writer);
-    }
-    if (runtime_config::show_slowest() > 0 && !files.slowest) {
-        files.slowest = new output::slowest_cases_report(runtime_config::show_slowest());
-        run_results.add_listener(*files.slowest);
-    }
+    ut_detail::open_run_reporters(
+        files.report ? static_cast<std::ostream&>(*files.report) : std::cerr,
+        [](void* claimed, std::string const& file, std::string const& description) {
+            claim_file(*static_cast<std::vector<opened_file>*>(claimed), file, description);
+        },
+        &opened);
     if ((runtime_config::repeat() > 1 || runtime_config::until_failure()) && !files.repeats) {
         files.repeats = new output::repeat_differences_report;
         run_results.add_listener(*files.repeats);
@@ -685,6 +658,11 @@ void init(int argc, char* argv[])
         std::cout.flush();
         std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
     }
+    if (runtime_config::list_reporters()) {
+        reporters::list(std::cout);
+        std::cout.flush();
+        std::exit(std::cout ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
     if (runtime_config::version()) {
         std::cout << "Varno.Test " << VARNO_TEST_VERSION_MAJOR << '.' << VARNO_TEST_VERSION_MINOR << '.'
                   << VARNO_TEST_VERSION_PATCH << '\n';
@@ -708,6 +686,7 @@ void init(int argc, char* argv[])
         register_listener(progress_monitor);
     if (s_output_files().need_run_results())
         register_listener(run_results);
+    ut_detail::register_run_reporters();
 
     if (runtime_config::detect_memory_leak() > 0)
         detect_memory_leak(runtime_config::detect_memory_leak());

@@ -3,12 +3,14 @@
 #ifndef VARNO_TEST_IMPL_HTML_REPORT_WRITER_IPP
 #define VARNO_TEST_IMPL_HTML_REPORT_WRITER_IPP
 
-#include <varno/test/output/html_report_writer.hpp>
+#include <varno/test/reporters/html_report_writer.hpp>
+#include <varno/test/reporters/records_reporter.hpp>
 #include <varno/test/utils/readable_duration.hpp>
 #include <varno/test/utils/xml_printer.hpp>
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <ostream>
 
 namespace varno {
@@ -398,6 +400,17 @@ void html_report_writer::run_finished(run_summary const& summary)
 }
 
 } // namespace output
+
+namespace reporters {
+
+// The table's "html" row.
+std::unique_ptr<reporter> make_html(reporter_target const& target)
+{
+    return std::make_unique<records_reporter<output::html_report_writer>>(
+        target, std::make_unique<output::html_report_writer>(target.out));
+}
+
+} // namespace reporters
 } // namespace unit_test
 } // namespace varno
 

@@ -2,14 +2,17 @@
 #ifndef VARNO_TEST_IMPL_JUNIT_WRITER_IPP
 #define VARNO_TEST_IMPL_JUNIT_WRITER_IPP
 
-#include <varno/test/output/junit_writer.hpp>
+#include <varno/test/reporters/junit_writer.hpp>
 
+#include <varno/test/reporters/records_reporter.hpp>
 #include <varno/test/utils/xml_printer.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -286,6 +289,29 @@ void junit_writer::run_finished(run_summary const& summary)
 }
 
 } // namespace output
+
+namespace reporters {
+
+namespace {
+
+class junit_reporter : public records_reporter<output::junit_writer> {
+public:
+    using records_reporter::records_reporter;
+    bool close() override { return writer().close(); }
+};
+
+} // namespace
+
+// The table's "junit" row: the report on the file it is given, which it writes itself.
+std::unique_ptr<reporter> make_junit(reporter_target const& target)
+{
+    auto junit = std::make_unique<output::junit_writer>();
+    if (!junit->open(target.file))
+        throw std::logic_error("the JUnit file \"" + target.file + "\" could not be opened for writing");
+    return std::make_unique<junit_reporter>(target, std::move(junit));
+}
+
+} // namespace reporters
 } // namespace unit_test
 } // namespace varno
 

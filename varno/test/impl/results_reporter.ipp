@@ -67,34 +67,66 @@ private:
     std::string m_text;
 };
 
-// The reporter's state doubles as the visitor of the tree walk, which reads the level of the
-// report in progress from it.
-class results_reporter_impl : public test_tree_visitor {
+// The walk of a short or detailed report: each unit reported gets one start and one finish; a
+// detailed report enters the suites that were not skipped.
+class report_walk : public test_tree_visitor {
 public:
-    results_reporter_impl()
-        : m_output(&std::cerr), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cerr)),
-          m_report_level(CONFIRMATION_REPORT), m_formatter(std::make_unique<output::plain_report_formatter>())
+    report_walk(format& formatter, std::ostream& output, report_level level)
+        : m_formatter(formatter), m_output(output), m_report_level(level)
     {
     }
 
     void visit(test_case const& tc) override
     {
-        m_formatter->test_unit_report_start(tc, *m_output);
-        m_formatter->test_unit_report_finish(tc, *m_output);
+        m_formatter.test_unit_report_start(tc, m_output);
+        m_formatter.test_unit_report_finish(tc, m_output);
     }
 
     bool test_suite_start(test_suite const& ts) override
     {
-        m_formatter->test_unit_report_start(ts, *m_output);
+        m_formatter.test_unit_report_start(ts, m_output);
         if (m_report_level == DETAILED_REPORT && !results_collector.results(ts.p_id).p_skipped)
             return true;
-        m_formatter->test_unit_report_finish(ts, *m_output);
+        m_formatter.test_unit_report_finish(ts, m_output);
         return false;
     }
 
-    void test_suite_finish(test_suite const& ts) override
+    void test_suite_finish(test_suite const& ts) override { m_formatter.test_unit_report_finish(ts, m_output); }
+
+private:
+    format& m_formatter;
+    std::ostream& m_output;
+    report_level const m_report_level;
+};
+
+// One report's shapes: start, the confirmation body or the walk, finish.
+void write_body(format& formatter, std::ostream& output, report_level l, test_unit const& tu)
+{
+    formatter.results_report_start(output);
+    switch (l) {
+    case CONFIRMATION_REPORT:
+        formatter.do_confirmation_report(tu, output);
+        break;
+    case SHORT_REPORT:
+    case DETAILED_REPORT: {
+        report_walk walk(formatter, output, l);
+        traverse_test_tree(tu, walk);
+        break;
+    }
+    default:
+        // A level outside the enumerators has no body.
+        break;
+    }
+    formatter.results_report_finish(output);
+}
+
+// The reporter's state: its stream, level and format.
+class results_reporter_impl {
+public:
+    results_reporter_impl()
+        : m_output(&std::cerr), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cerr)),
+          m_report_level(CONFIRMATION_REPORT), m_formatter(std::make_unique<output::plain_report_formatter>())
     {
-        m_formatter->test_unit_report_finish(ts, *m_output);
     }
 
     // Declared in this order so that destruction drops the formatter first and the saver last,
@@ -182,12 +214,16 @@ void make_report(report_level l, test_unit_id id)
 
     impl.m_stream_state_saver->restore();
 
+    // Kept as the stored level for the report's duration, for a format that asks for it.
     report_level_guard level_for_this_report(impl.m_report_level, l);
+    write_report(*impl.m_output, *impl.m_formatter, l, tu);
+}
 
-    // The format writes into a batching stream that starts from the restored state of the
-    // reporter's stream; the walk reads the stream from the state, so it is swapped for the
-    // report's duration.
-    std::ostream& target = *impl.m_output;
+void write_report(std::ostream& target, format& formatter, report_level l, test_unit const& tu)
+{
+    if (l == NO_REPORT)
+        return;
+    // The format writes into a batching stream that starts from the state of the target.
     // Declared first, so that the batch reaches the stream under it too.
     ut_detail::output_stream_guard const target_guard(target);
     batching_buffer batch(target);
@@ -197,27 +233,8 @@ void make_report(report_level l, test_unit_id id)
     // the flushes a format asks for itself still reach the stream.
     batched.unsetf(std::ios_base::unitbuf);
     batched.tie(nullptr);
-    struct output_guard {
-        std::ostream*& output;
-        std::ostream* saved;
-        ~output_guard() { output = saved; }
-    } restore_output{impl.m_output, impl.m_output};
-    impl.m_output = &batched;
 
-    impl.m_formatter->results_report_start(*impl.m_output);
-    switch (l) {
-    case CONFIRMATION_REPORT:
-        impl.m_formatter->do_confirmation_report(tu, *impl.m_output);
-        break;
-    case SHORT_REPORT:
-    case DETAILED_REPORT:
-        traverse_test_tree(tu, impl);
-        break;
-    default:
-        // A level outside the enumerators has no body.
-        break;
-    }
-    impl.m_formatter->results_report_finish(*impl.m_output);
+    write_body(formatter, batched, l, tu);
     // The batch could not hold the text (out of memory): the report on the stream is incomplete,
     // which the guard records for the end of the run.
     if (batched.bad())

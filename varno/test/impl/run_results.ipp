@@ -368,6 +368,11 @@ void run_results_t::remove_listener(run_results_listener& listener)
     listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
 }
 
+bool run_results_t::has_listeners() const
+{
+    return !s_rr_impl().m_listeners.empty();
+}
+
 run_summary const& run_results_t::summary() const
 {
     return s_rr_impl().m_summary;

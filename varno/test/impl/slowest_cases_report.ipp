@@ -2,10 +2,14 @@
 #ifndef VARNO_TEST_IMPL_SLOWEST_CASES_REPORT_IPP
 #define VARNO_TEST_IMPL_SLOWEST_CASES_REPORT_IPP
 
-#include <varno/test/output/slowest_cases_report.hpp>
+#include <varno/test/reporters/slowest_cases_report.hpp>
+#include <varno/test/reporters/records_reporter.hpp>
+#include <varno/test/unit_test_parameters.hpp>
+#include <varno/test/utils/output_stream_guard.hpp>
 #include <varno/test/utils/readable_duration.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 
 namespace varno {
@@ -75,6 +79,29 @@ void slowest_cases_report::print(std::ostream& ostr) const
 }
 
 } // namespace output
+
+namespace reporters {
+
+namespace {
+
+// The cases are known once the run has ended; the section is written after the final report.
+class slowest_reporter : public records_reporter<output::slowest_cases_report> {
+public:
+    using records_reporter::records_reporter;
+    void finish() override { writer().print(ut_detail::output_stream_guard(out())); }
+};
+
+} // namespace
+
+// The table's "slowest" row: as many cases as --show_slowest says, else 10.
+std::unique_ptr<reporter> make_slowest(reporter_target const& target)
+{
+    counter_t const asked = runtime_config::show_slowest();
+    return std::make_unique<slowest_reporter>(target,
+                                              std::make_unique<output::slowest_cases_report>(asked > 0 ? asked : 10));
+}
+
+} // namespace reporters
 } // namespace unit_test
 } // namespace varno
 

@@ -114,6 +114,9 @@ struct shard_choice {
     ROW(show_slowest, counter_t, "--show_slowest", "VARNO_TEST_SHOW_SLOWEST", checked, slowest_count,       \
         "a number of test cases", "0",                                                                        \
         "the plain report ends with that many of the slowest test cases and the run's wall time")             \
+    ROW(reporters_asked, std::vector<std::string>, "--reporter", "VARNO_TEST_REPORTER", repeated,            \
+        reporter_entries, "NAME or NAME:FILE, the option repeated or ';' between entries", "none",           \
+        "adds an output: the reporter NAME writes to FILE, or to standard output (see --list_reporters)")     \
     ROW(shard, shard_choice, "--shard", "VARNO_TEST_SHARD", checked, shard_of,                                \
         "I/N, 0 <= I < N", "0/1 (TEST_SHARD_INDEX/TEST_TOTAL_SHARDS under Bazel)",                            \
         "runs the I-th of N shards: the selected test cases dealt round robin")                               \
@@ -140,6 +143,8 @@ struct shard_choice {
     ROW(list_content, content_listing, "--list_content", nullptr, optional_name, listing_of,                  \
         "HRF, json", "HRF",                                                                                   \
         "prints the test tree and exits: HRF one unit a line, json one JSON document for IDE test adapters")  \
+    ROW(list_reporters, bool, "--list_reporters", nullptr, valueless, is_present,                             \
+        "", "", "prints the reporters that --reporter takes, each with what it writes, and exits")           \
     ROW(help, bool, "--help", nullptr, valueless, is_present,                                                 \
         "", "", "prints this text and exits")                                                                 \
     ROW(short_help, bool, "-h", nullptr, valueless, is_present,                                               \
@@ -194,6 +199,8 @@ namespace ut_detail {
 // A parameter's text and where it came from, for the warnings.
 struct parameter_value {
     const_string text;
+    // A repeated option's later occurrences on the command line, in their order.
+    std::vector<const_string> more;
     bool found = false;
     std::string source; // "--option=text" or "VARIABLE=text"
 };
@@ -234,14 +241,30 @@ parameter_value retrieve_framework_parameter(parameter_row const& row, int* argc
     }
     if (argc) {
         for (int i = 1; i < *argc; ++i) {
-            if (!value_given(const_string(argv[i])))
-                continue;
+            if (!v.found) {
+                if (!value_given(const_string(argv[i])))
+                    continue;
+            } else {
+                // Only a repeated option gets here with a value: a later occurrence, kept after
+                // the first.
+                parameter_value const first = v;
+                if (!value_given(const_string(argv[i])))
+                    continue;
+                const_string const later = v.text;
+                v = first;
+                v.more.push_back(later);
+            }
             // Moves the terminating null entry down too.
             for (int j = i; j < *argc; ++j)
                 argv[j] = argv[j + 1];
             --*argc;
-            return v;
+            // A repeated option takes every occurrence; any other its first.
+            if (row.kind != parameter_kind::repeated)
+                return v;
+            --i;
         }
+        if (v.found)
+            return v;
     }
 
     if (char const* env = std::getenv(row.variable)) {
@@ -336,6 +359,7 @@ void check_value(parameter_row const& row, parameter_value const& v)
         break;
     }
     case parameter_kind::text:
+    case parameter_kind::repeated:
     case parameter_kind::checked:
     case parameter_kind::valueless:
     case parameter_kind::optional_name:
@@ -381,6 +405,25 @@ content_listing listing_of(parameter_value const& v)
 std::string as_text(parameter_value const& v)
 {
     return as_string(v.text);
+}
+
+// The entries of a repeated option: every occurrence, each split at ';', empty entries left out.
+std::vector<std::string> reporter_entries(parameter_value const& v)
+{
+    std::vector<std::string> entries;
+    std::vector<const_string> texts{v.text};
+    texts.insert(texts.end(), v.more.begin(), v.more.end());
+    for (const_string const text : texts) {
+        std::string const all = as_string(text);
+        std::string::size_type at = 0;
+        while (at <= all.size()) {
+            std::string::size_type const semicolon = std::min(all.find(';', at), all.size());
+            if (semicolon > at)
+                entries.push_back(all.substr(at, semicolon - at));
+            at = semicolon + 1;
+        }
+    }
+    return entries;
 }
 
 // What `bazel test --test_filter=` asks for, unless the run-test parameter is given.
@@ -670,6 +713,12 @@ template <typename T> void describe(std::ostream& os, T const& value)
         os << value;
 }
 
+void describe(std::ostream& os, std::vector<std::string> const& entries)
+{
+    for (std::string const& e : entries)
+        os << e << ';';
+}
+
 void describe(std::ostream& os, shard_choice const& shard)
 {
     os << shard.index << '/' << shard.count << ' ' << shard.status_file;
@@ -756,6 +805,11 @@ parameter_rows runtime_parameter_rows()
 {
     return {runtime_config::s_parameters,
             sizeof runtime_config::s_parameters / sizeof runtime_config::s_parameters[0]};
+}
+
+std::string shown_parameter_text(std::string const& text)
+{
+    return runtime_config::shown(text);
 }
 
 void describe_parameter_values(std::ostream& os)

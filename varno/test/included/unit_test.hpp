@@ -40,6 +40,7 @@
 #include <varno/test/impl/isolated_runner.ipp>
 #include <varno/test/impl/json_text.ipp>
 #include <varno/test/impl/junit_writer.ipp>
+#include <varno/test/impl/log_format_reporter.ipp>
 #include <varno/test/impl/matchers.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_stream_guard.ipp>
@@ -51,10 +52,13 @@
 #include <varno/test/impl/progress_monitor.ipp>
 #include <varno/test/impl/readable_duration.ipp>
 #include <varno/test/impl/repeat_differences_report.ipp>
+#include <varno/test/impl/report_format_reporter.ipp>
 #include <varno/test/impl/report_lock.ipp>
+#include <varno/test/impl/reporter.ipp>
 #include <varno/test/impl/results_collector.ipp>
 #include <varno/test/impl/results_reporter.ipp>
 #include <varno/test/impl/run_guard.ipp>
+#include <varno/test/impl/run_reporters.ipp>
 #include <varno/test/impl/run_results.ipp>
 #include <varno/test/impl/run_test_filter.ipp>
 #include <varno/test/impl/section.ipp>

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program whose outputs go to files: its exit code, standard output, standard error
 # and every file it wrote into the case's own directory (named by @W@ in the arguments) are
-# compared with a golden file (recorded when VARNO_E2E_RECORD=1). Every *.xml file must be
-# well-formed for xmllint; with --junit-counts JUNIT REPORT, the JUnit file read by Debian's
+# compared with a golden file (recorded when VARNO_E2E_RECORD=1); @SEMICOLON@ in an --env value
+# is a ';'. Every *.xml file must be well-formed for xmllint; with --junit-counts JUNIT REPORT, the JUnit file read by Debian's
 # python3-junitparser must give the counts of the short plain report in REPORT.
 # With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
 # holds TEXT, so that it is stopped in the middle of its run at a known point.
@@ -35,7 +35,8 @@ mkdir "$work/files"
 args=()
 for a in "$@"; do args+=("${a//@W@/$work/files}"); done
 envs_expanded=()
-for e in "${envs[@]}"; do envs_expanded+=("${e//@W@/$work/files}"); done
+# @SEMICOLON@ stands for a ';', which a CMake list cannot hold.
+for e in "${envs[@]}"; do e="${e//@W@/$work/files}"; envs_expanded+=("${e//@SEMICOLON@/;}"); done
 
 clean_env=()
 while IFS= read -r name; do

@@ -1,6 +1,6 @@
 // Component tests of the JUnit writer: the file on disk is a whole document after every case,
 // with the counts so far, whatever the names hold; xmllint is the judge of well-formedness.
-#include <varno/test/output/junit_writer.hpp>
+#include <varno/test/reporters/junit_writer.hpp>
 
 #include <gtest/gtest.h>
 

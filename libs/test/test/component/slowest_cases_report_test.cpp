@@ -1,6 +1,6 @@
 // Component tests of the slowest-cases section: which cases it keeps, in what order, and its
 // exact text, fed with the run results' records directly so that the times are the test's own.
-#include <varno/test/output/slowest_cases_report.hpp>
+#include <varno/test/reporters/slowest_cases_report.hpp>
 
 #include <gtest/gtest.h>
 

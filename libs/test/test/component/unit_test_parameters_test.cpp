@@ -799,6 +799,7 @@ std::pair<std::string, std::string> two_values(ut::parameter_row const& row)
         return std::string(row.option) == "--shard" ? std::make_pair(std::string("0/2"), std::string("1/2"))
                                                     : std::make_pair(std::string("2"), std::string("3"));
     case ut::parameter_kind::text:
+    case ut::parameter_kind::repeated:
     case ut::parameter_kind::valueless:
     case ut::parameter_kind::optional_name:
         break;
@@ -856,6 +857,7 @@ TEST_F(RuntimeParameters, EveryParameterWarnsAboutBadInputAsItsKindSays)
             throws_cast = true;
             break;
         case ut::parameter_kind::text:
+        case ut::parameter_kind::repeated:
             bad = "any \x01 text";
             break;
         case ut::parameter_kind::checked: {

@@ -1,7 +1,7 @@
 // The JUnit XML report: a file that CI servers read, written case by case as the run goes, so
 // that it is well-formed and holds every finished case even when the process is killed.
-#ifndef VARNO_TEST_OUTPUT_JUNIT_WRITER_HPP
-#define VARNO_TEST_OUTPUT_JUNIT_WRITER_HPP
+#ifndef VARNO_TEST_REPORTERS_JUNIT_WRITER_HPP
+#define VARNO_TEST_REPORTERS_JUNIT_WRITER_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/run_results.hpp>

@@ -3,8 +3,8 @@
 // suites and cases with a filter. The page is self-contained (its style and script are inline,
 // nothing is fetched) and reads without its script, which only adds the filter and the suites'
 // totals.
-#ifndef VARNO_TEST_OUTPUT_HTML_REPORT_WRITER_HPP
-#define VARNO_TEST_OUTPUT_HTML_REPORT_WRITER_HPP
+#ifndef VARNO_TEST_REPORTERS_HTML_REPORT_WRITER_HPP
+#define VARNO_TEST_REPORTERS_HTML_REPORT_WRITER_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>

@@ -1,7 +1,7 @@
 // Where the time went: the end of the plain report that lists the test cases that took the
 // longest wall time, and the wall time of the whole run.
-#ifndef VARNO_TEST_OUTPUT_SLOWEST_CASES_REPORT_HPP
-#define VARNO_TEST_OUTPUT_SLOWEST_CASES_REPORT_HPP
+#ifndef VARNO_TEST_REPORTERS_SLOWEST_CASES_REPORT_HPP
+#define VARNO_TEST_REPORTERS_SLOWEST_CASES_REPORT_HPP
 
 #include <varno/test/detail/config.hpp>
 #include <varno/test/detail/global_typedef.hpp>
