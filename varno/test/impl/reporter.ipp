@@ -46,7 +46,8 @@ namespace reporters {
     ROW(junit, true, "JUnit", "a JUnit XML report, whole after every test case")                             \
     ROW(html, false, "HTML report", "a self-contained HTML page of the whole run")                           \
     ROW(slowest, false, "slowest cases",                                                                     \
-        "the slowest test cases (--show_slowest of them, else 10) and the run's wall time")
+        "the slowest test cases (--show_slowest of them, else 10) and the run's wall time")                 \
+    ROW(tap, false, "TAP", "TAP version 14: a test point per test case, YAML diagnostics for failures")
 // clang-format on
 
 #define VARNO_TEST_REPORTER_FACTORY(id, ...) std::unique_ptr<reporter> make_##id(reporter_target const& target);

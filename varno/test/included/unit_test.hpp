@@ -65,6 +65,7 @@
 #include <varno/test/impl/shared_fixture.ipp>
 #include <varno/test/impl/signal_watch.ipp>
 #include <varno/test/impl/slowest_cases_report.ipp>
+#include <varno/test/impl/tap_reporter.ipp>
 #include <varno/test/impl/test_case_skip.ipp>
 #include <varno/test/impl/test_capture.ipp>
 #include <varno/test/impl/test_case_template.ipp>

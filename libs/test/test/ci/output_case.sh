@@ -4,25 +4,30 @@
 # compared with a golden file (recorded when VARNO_E2E_RECORD=1); @SEMICOLON@ in an --env value
 # is a ';'. Every *.xml file must be well-formed for xmllint; with --junit-counts JUNIT REPORT, the JUnit file read by Debian's
 # python3-junitparser must give the counts of the short plain report in REPORT.
+# Every *.jsonl file must be JSON Lines for jq: one object a line, each with its "event".
+# With --prove FILE, the TAP stream in FILE is read by prove (Debian's perl), whose summary joins
+# the golden file: its counts, the failed and skipped points, any parse error.
 # With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
 # holds TEXT, so that it is stopped in the middle of its run at a known point.
 # Only what varies is normalised: times, timestamps, the host name, and source line numbers (of the
 # library and of the test program, which move with every edit and are not what these cases check).
 #
 # usage: output_case.sh --golden FILE [--env NAME=VALUE]... [--junit-counts JUNIT REPORT]
-#                       [--signal SIG FILE TEXT] -- PROGRAM [ARG]...
+#                       [--prove FILE] [--signal SIG FILE TEXT] -- PROGRAM [ARG]...
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 golden=""
 envs=()
 junit_counts=()
 signal=()
+prove_files=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --golden) golden="$2"; shift 2 ;;
     --env) envs+=("$2"); shift 2 ;;
     --junit-counts) junit_counts=("$2" "$3"); shift 3 ;;
     --signal) signal=("$2" "$3" "$4"); shift 4 ;;
+    --prove) prove_files+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "output_case.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -71,6 +76,8 @@ normalise() {
         -e 's/ timestamp="[0-9T:-]+"/ timestamp="TS"/g' \
         -e 's/ hostname="[^"]*"/ hostname="H"/g' \
         -e 's/ +>$/>/' \
+        -e 's/^( +line: )[0-9]+$/\1L/' \
+        -e 's/"(cpu|wall)_us":[0-9]+/"\1_us":T/g' \
         "$1"
 }
 
@@ -85,6 +92,11 @@ normalise() {
         echo "--- file $f"
         normalise "$work/files/$f"
     done
+    for f in "${prove_files[@]}"; do
+        echo "--- prove $f"
+        # The timing line says how long prove took.
+        (cd "$work/files" && prove -e cat "$f" 2>&1; echo "exit $?") | sed -E 's/^(Files=[0-9]+, Tests=[0-9]+), .*/\1/'
+    done
 } >"$work/actual"
 
 status=0
@@ -92,6 +104,14 @@ for f in "$work"/files/*.xml; do
     [ -e "$f" ] || continue
     if ! xmllint --noout "$f"; then
         echo "$(basename "$f") is not well-formed XML" >&2
+        status=1
+    fi
+done
+for f in "$work"/files/*.jsonl; do
+    [ -e "$f" ] || continue
+    if ! jq -e -s 'all(.[]; (.event | type) == "string")' "$f" >/dev/null ||
+        [ "$(jq -c . "$f" | wc -l)" != "$(wc -l <"$f")" ]; then
+        echo "$(basename "$f") is not JSON Lines of events" >&2
         status=1
     fi
 done

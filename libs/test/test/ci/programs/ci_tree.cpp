@@ -4,6 +4,10 @@
 //   long         two quick cases, one that runs for a minute, then one more (for kills)
 //   exit HOW     a case that ends the program early: exit, quick_exit, exit from a fixture or
 //                from an observer; a passing case before and after it
+//   reporting    what the machine-read outputs must escape or carry: a warning, a case that skips
+//                itself, a failure in a context scope and a section, texts with '%', ':', ',',
+//                line breaks, a tab and bytes that are not UTF-8, a name with '#' and '\'
+
 #include <varno/test/unit_test.hpp>
 #include <varno/test/test_observer.hpp>
 
@@ -154,6 +158,38 @@ struct exiting_observer : test_observer {
     void exception_caught(varno::execution_exception const&) override {}
 };
 
+void warns()
+{
+    VARNO_WARN_MESSAGE(false, "100% sure: a, b\r\nnext line");
+    VARNO_CHECK(true);
+}
+
+void skips_itself()
+{
+    VARNO_TEST_SKIP("no network # here");
+}
+
+void fails_in_context()
+{
+    VARNO_TEST_INFO("row " << 3);
+    VARNO_SECTION("parsing")
+    {
+        VARNO_CHECK_MESSAGE(false, "bytes \xff\xfe, a tab\t and \"quotes\"");
+    }
+}
+
+test_suite* reporting()
+{
+    test_suite* master = VARNO_TEST_SUITE("reporting");
+    master->add(VARNO_TEST_CASE(&warns));
+    master->add(VARNO_TEST_CASE(&skips_itself));
+    test_suite* inner = VARNO_TEST_SUITE("inner");
+    inner->add(VARNO_TEST_CASE(&fails_in_context));
+    inner->add(new test_case("odd # name \\ here", &passes));
+    master->add(inner);
+    return master;
+}
+
 test_suite* exiting(std::string const& how)
 {
     test_suite* master = VARNO_TEST_SUITE("exiting");
@@ -186,5 +222,7 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
         return long_running();
     if (scenario == "exit")
         return exiting(argc > 2 ? argv[2] : "exit");
+    if (scenario == "reporting")
+        return reporting();
     return nullptr;
 }

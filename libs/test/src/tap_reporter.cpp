@@ -1,0 +1,2 @@
+// Compiles the TAP reporter into the library.
+#include <varno/test/impl/tap_reporter.ipp>
