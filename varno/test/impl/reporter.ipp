@@ -47,7 +47,8 @@ namespace reporters {
     ROW(html, false, "HTML report", "a self-contained HTML page of the whole run")                           \
     ROW(slowest, false, "slowest cases",                                                                     \
         "the slowest test cases (--show_slowest of them, else 10) and the run's wall time")                 \
-    ROW(tap, false, "TAP", "TAP version 14: a test point per test case, YAML diagnostics for failures")
+    ROW(tap, false, "TAP", "TAP version 14: a test point per test case, YAML diagnostics for failures")     \
+    ROW(json, false, "JSON Lines", "JSON Lines: one JSON object per event of the run, one a line")
 // clang-format on
 
 #define VARNO_TEST_REPORTER_FACTORY(id, ...) std::unique_ptr<reporter> make_##id(reporter_target const& target);

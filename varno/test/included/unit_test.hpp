@@ -38,6 +38,7 @@
 #include <varno/test/impl/framework.ipp>
 #include <varno/test/impl/html_report_writer.ipp>
 #include <varno/test/impl/isolated_runner.ipp>
+#include <varno/test/impl/json_reporter.ipp>
 #include <varno/test/impl/json_text.ipp>
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/log_format_reporter.ipp>
@@ -75,6 +76,7 @@
 #include <varno/test/impl/test_tools.ipp>
 #include <varno/test/impl/test_tree_listing.ipp>
 #include <varno/test/impl/test_tree_selection.ipp>
+#include <varno/test/impl/unit_paths.ipp>
 #include <varno/test/impl/unit_test_log.ipp>
 #include <varno/test/impl/unit_test_main.ipp>
 #include <varno/test/impl/unit_test_monitor.ipp>

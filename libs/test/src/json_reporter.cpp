@@ -1,0 +1,2 @@
+// Compiles the JSON Lines reporter into the library.
+#include <varno/test/impl/json_reporter.ipp>
