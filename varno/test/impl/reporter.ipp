@@ -48,7 +48,9 @@ namespace reporters {
     ROW(slowest, false, "slowest cases",                                                                     \
         "the slowest test cases (--show_slowest of them, else 10) and the run's wall time")                 \
     ROW(tap, false, "TAP", "TAP version 14: a test point per test case, YAML diagnostics for failures")     \
-    ROW(json, false, "JSON Lines", "JSON Lines: one JSON object per event of the run, one a line")
+    ROW(json, false, "JSON Lines", "JSON Lines: one JSON object per event of the run, one a line")          \
+    ROW(github, false, "GitHub annotations",                                                                 \
+        "GitHub Actions workflow commands: an annotation for every failure and warning")
 // clang-format on
 
 #define VARNO_TEST_REPORTER_FACTORY(id, ...) std::unique_ptr<reporter> make_##id(reporter_target const& target);

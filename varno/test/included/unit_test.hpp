@@ -36,6 +36,7 @@
 #include <varno/test/impl/events.ipp>
 #include <varno/test/impl/execution_monitor.ipp>
 #include <varno/test/impl/framework.ipp>
+#include <varno/test/impl/github_reporter.ipp>
 #include <varno/test/impl/html_report_writer.ipp>
 #include <varno/test/impl/isolated_runner.ipp>
 #include <varno/test/impl/json_reporter.ipp>

@@ -78,6 +78,7 @@ normalise() {
         -e 's/ hostname="[^"]*"/ hostname="H"/g' \
         -e 's/ +>$/>/' \
         -e 's/^( +line: )[0-9]+$/\1L/' \
+        -e 's/^(::[a-z]+ file=[A-Za-z0-9_./-]+\.(ipp|cpp),line=)[0-9]+/\1L/' \
         -e 's/("file":"[A-Za-z0-9_./-]+\.(ipp|cpp)","line":)[0-9]+/\1L/g' \
         -e 's/"(cpu|wall)_us":[0-9]+/"CLOCK_us":T/g' \
         "$1"

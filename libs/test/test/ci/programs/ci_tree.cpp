@@ -6,7 +6,7 @@
 //                from an observer; a passing case before and after it
 //   reporting    what the machine-read outputs must escape or carry: a warning, a case that skips
 //                itself, a failure in a context scope and a section, texts with '%', ':', ',',
-//                line breaks, a tab and bytes that are not UTF-8, a name with '#' and '\'
+//                line breaks, a tab and bytes that are not UTF-8, names with ':', ',', '#' and '\'
 
 #include <varno/test/unit_test.hpp>
 #include <varno/test/test_observer.hpp>
@@ -184,7 +184,7 @@ test_suite* reporting()
     master->add(VARNO_TEST_CASE(&warns));
     master->add(VARNO_TEST_CASE(&skips_itself));
     test_suite* inner = VARNO_TEST_SUITE("inner");
-    inner->add(VARNO_TEST_CASE(&fails_in_context));
+    inner->add(new test_case("fails: in context, in a section", &fails_in_context));
     inner->add(new test_case("odd # name \\ here", &passes));
     master->add(inner);
     return master;
