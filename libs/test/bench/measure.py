@@ -14,6 +14,7 @@ Called by run_benchmarks.sh after the build; usable alone on a built tree.
 
 import argparse
 import concurrent.futures
+import ctypes
 import json
 import os
 import pathlib
@@ -117,9 +118,29 @@ def instruction_figures(bin_dir, callgrind, jobs):
     return figures
 
 
-def hyperfine_medians(commands, rounds, runs, warmup, work_dir):
+def disable_store_bypass():
+    """Turns speculative store bypass off for this process and what it runs (the Spectre v4
+    mitigation that a program or its sandbox may ask for; it is kept across exec)."""
+    PR_SET_SPECULATION_CTRL, PR_SPEC_STORE_BYPASS, PR_SPEC_DISABLE = 53, 0, 4
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_SPECULATION_CTRL, PR_SPEC_STORE_BYPASS, PR_SPEC_DISABLE, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_SPECULATION_CTRL)")
+
+
+def store_bypass_can_be_disabled():
+    try:
+        done = subprocess.run(["cat", "/proc/self/status"], preexec_fn=disable_store_bypass,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
+    except (OSError, subprocess.SubprocessError):
+        return False
+    return re.search(r"Speculation_Store_Bypass:\s*thread mitigated", done.stdout) is not None
+
+
+def hyperfine_medians(commands, rounds, runs, warmup, work_dir, minimums=None, preexec=None):
     """The median wall time in seconds of each named command, over `rounds` hyperfine calls that
-    each run every command `runs` times."""
+    each run every command `runs` times; the shortest run of each goes into `minimums` when given
+    (on a shared machine the median moves with the load, the minimum much less). `preexec` runs in
+    hyperfine's process before it starts, so that what it sets holds for every run."""
     times = {name: [] for name in commands}
     names = list(commands)
     for r in range(rounds):
@@ -132,11 +153,13 @@ def hyperfine_medians(commands, rounds, runs, warmup, work_dir):
             cmd += ["-n", name, commands[name]]
         # hyperfine's own advice on outliers would only clutter the table; its errors are shown.
         done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True, check=False)
+                              stderr=subprocess.PIPE, text=True, check=False, preexec_fn=preexec)
         if done.returncode != 0:
             sys.exit("measure.py: hyperfine failed:\n" + done.stderr)
         for result in json.loads(export.read_text())["results"]:
             times[result["command"]].extend(result["times"])
+    if minimums is not None:
+        minimums.update({name: min(values) for name, values in times.items()})
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -147,17 +170,30 @@ def wall_figures(bin_dir, args, work_dir):
 
 
 def check_wall_figures(bin_dir, args, work_dir):
-    """Wall time of WALL_CHECKS passing checks of each kind, and of a run with none (start-up)."""
+    """Wall time of WALL_CHECKS passing checks of each kind, and of a run with none (start-up),
+    each as the median and the shortest run; the checks also with speculative store bypass
+    disabled, where the kernel lets a process ask for it."""
     figures = {}
-    for row, workload in (("wall_int_equal", "passing_int_equal"), ("wall_bool", "passing_bool"),
-                          ("startup_wall", "passing_int_equal")):
+    rows = [("wall_int_equal", "passing_int_equal", None), ("wall_bool", "passing_bool", None),
+            ("startup_wall", "passing_int_equal", None)]
+    if store_bypass_can_be_disabled():
+        rows += [("wall_int_equal_ssbd", "passing_int_equal", disable_store_bypass),
+                 ("wall_bool_ssbd", "passing_bool", disable_store_bypass)]
+    else:
+        print("this kernel does not let a process disable speculative store bypass: the rows with it "
+              "disabled are left out", file=sys.stderr)
+    for row, workload, preexec in rows:
         reps = 0 if row == "startup_wall" else WALL_CHECKS
+        # A start-up takes a few milliseconds: five times the runs cost little and steady the median.
+        runs = args.run_runs * 5 if row == "startup_wall" else args.run_runs
         commands = {fw: "env BENCH_WORKLOAD=%s BENCH_N=%d %s" % (workload, reps,
                                                                shlex.quote(str(bin_dir / ("checks_%s" % fw))))
                     for fw in FRAMEWORKS + ("plain",)}
-        medians = hyperfine_medians(commands, args.rounds, args.run_runs, 2, work_dir)
+        minimums = {}
+        medians = hyperfine_medians(commands, args.rounds, runs, 2, work_dir, minimums, preexec)
         for fw, value in medians.items():
             figures[(row, fw)] = value * 1000.0
+            figures[(row + "_min", fw)] = minimums[fw] * 1000.0
     return figures
 
 
@@ -261,6 +297,10 @@ ROWS = [
      ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
     ("wall", "wall time of 10,000 such test cases", "ms",
      ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("wall_int_equal_ssbd", "wall time of 10,000,000 passing integer equality checks with speculative store bypass disabled (the Spectre v4 mitigation a sandbox may ask for)", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
+    ("wall_bool_ssbd", "wall time of 10,000,000 passing boolean checks with speculative store bypass disabled", "ms",
+     ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
     ("startup_instr", "empty run of a test program (start-up), instructions", "instr",
      ("≤ GoogleTest", lambda f, r: f[(r, "varno")] <= f[(r, "gtest")])),
     ("startup_wall", "empty run of a test program (start-up), wall", "ms",
@@ -296,6 +336,13 @@ def show(value, unit):
     return "%.2f s" % value
 
 
+def cell(figures, row, fw, unit):
+    text = show(figures.get((row, fw)), unit)
+    if (row + "_min", fw) in figures:
+        text += " (min %s)" % show(figures[(row + "_min", fw)], unit)
+    return text
+
+
 def table(figures):
     head = ["Work"] + [TITLES[fw] for fw in FRAMEWORKS] + [TITLES["plain"], "Varno / best peer", "target",
                                                            "met"]
@@ -303,7 +350,7 @@ def table(figures):
     for row, title, unit, (target, met) in ROWS:
         if (row, "varno") not in figures:
             continue
-        cells = [title] + [show(figures.get((row, fw)), unit) for fw in FRAMEWORKS + ("plain",)]
+        cells = [title] + [cell(figures, row, fw, unit) for fw in FRAMEWORKS + ("plain",)]
         cells.append("%.2f" % (figures[(row, "varno")] / best_peer(figures, row)))
         cells += [target, "yes" if met(figures, row) else "**no**"]
         lines.append("| " + " | ".join(cells) + " |")
@@ -343,8 +390,8 @@ def main():
         json.dumps({"%s/%s" % key: value for key, value in sorted(figures.items())}, indent=1) + "\n")
     print(table(figures))
     print("\n(instructions per assertion or per test case, callgrind, g++ -O2; times are medians of "
-          "%d rounds on this machine and hold only as ratios within one run; callgrind profiles in %s)"
-          % (args.rounds, results_dir / "callgrind"))
+          "%d rounds on this machine, with the shortest run in brackets where shown, and hold only as "
+          "ratios within one run; callgrind profiles in %s)" % (args.rounds, results_dir / "callgrind"))
 
 
 if __name__ == "__main__":
