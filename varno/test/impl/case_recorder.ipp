@@ -21,17 +21,15 @@ void event_recorder::on_unit_aborted(unit_aborted_event const&)
     m_channel.out().send<messages::unit_aborted>();
 }
 
-void event_recorder::on_assertion(assertion_event const& ev)
+namespace {
+
+// A counted check as a message of its own.
+template <typename Message>
+void send_check(case_protocol::writer& out, assertion_event const& ev, bool with_details)
 {
-    if (ev.passed) {
-        m_channel.pass();
-        return;
-    }
-    case_protocol::writer& out = m_channel.out();
-    if (ev.details == nullptr) {
-        out.send<messages::assertion_failed>(ev.level, ev.file, ev.line, false, const_string(), const_string(),
-                                             std::vector<event_operand>(), std::vector<context_line>(),
-                                             const_string());
+    if (ev.details == nullptr || !with_details) {
+        out.send<Message>(ev.level, ev.file, ev.line, false, const_string(), const_string(),
+                          std::vector<event_operand>(), std::vector<context_line>(), const_string());
         return;
     }
     std::vector<event_operand> operands;
@@ -39,8 +37,22 @@ void event_recorder::on_assertion(assertion_event const& ev)
     operands.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         operands.push_back(ev.details->operand(i));
-    out.send<messages::assertion_failed>(ev.level, ev.file, ev.line, true, ev.message(), ev.expression(), operands,
-                                         ev.context(), ev.section_path());
+    out.send<Message>(ev.level, ev.file, ev.line, true, ev.message(), ev.expression(), operands, ev.context(),
+                      ev.section_path());
+}
+
+} // namespace
+
+void event_recorder::on_assertion(assertion_event const& ev)
+{
+    if (!ev.passed) {
+        send_check<messages::assertion_failed>(m_channel.out(), ev, true);
+    } else if (m_wanted.each) {
+        m_channel.pass_sent();
+        send_check<messages::assertion_passed>(m_channel.out(), ev, m_wanted.details);
+    } else {
+        m_channel.pass();
+    }
 }
 
 void event_recorder::on_message(message_event const& ev)

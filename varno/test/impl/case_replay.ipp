@@ -37,17 +37,36 @@ void case_replayer::receive(messages::passes, counter_t const& count)
     m_target.passes(count);
 }
 
+void case_replayer::check(bool passed, log_level level, const_string file, std::size_t line, bool detailed,
+                          const_string message, const_string expression, std::vector<event_operand> const& operands,
+                          std::vector<context_line> const& context, const_string section_path)
+{
+    if (detailed) {
+        m_details.text = text(message);
+        m_details.expression_text = text(expression);
+        m_details.operands = operands;
+        m_details.lines = context;
+        m_details.path = text(section_path);
+    }
+    run_events().assertion(assertion_event{passed, level, file, line, detailed ? &m_details : nullptr});
+}
+
 void case_replayer::receive(messages::assertion_failed, log_level const& level, const_string const& file,
                             std::size_t const& line, bool const& detailed, const_string const& message,
                             const_string const& expression, std::vector<event_operand> const& operands,
                             std::vector<context_line> const& context, const_string const& section_path)
 {
-    m_details.text = text(message);
-    m_details.expression_text = text(expression);
-    m_details.operands = operands;
-    m_details.lines = context;
-    m_details.path = text(section_path);
-    run_events().assertion(assertion_event{false, level, file, line, detailed ? &m_details : nullptr});
+    check(false, level, file, line, detailed, message, expression, operands, context, section_path);
+}
+
+// Counted with the passes, so that a worker that dies later is not credited with it again.
+void case_replayer::receive(messages::assertion_passed, log_level const& level, const_string const& file,
+                            std::size_t const& line, bool const& detailed, const_string const& message,
+                            const_string const& expression, std::vector<event_operand> const& operands,
+                            std::vector<context_line> const& context, const_string const& section_path)
+{
+    ++m_passes;
+    check(true, level, file, line, detailed, message, expression, operands, context, section_path);
 }
 
 void case_replayer::receive(messages::message, log_level const& level, const_string const& file,

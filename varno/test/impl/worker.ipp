@@ -8,6 +8,7 @@
 #include <varno/test/isolation/case_recorder.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/detail/run_guard.hpp>
+#include <varno/test/event_fanout.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/results_collector.hpp>
@@ -106,7 +107,7 @@ void worker_process(worker_start const& w)
     case_channel channel(&ring, &w.board->passes);
     static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
     (void)forks_watched;
-    event_recorder events(channel);
+    event_recorder events(channel, {run_events().hears_passed_assertions(), run_events().reads_details_of(true)});
     // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events. The recorder hears
     // after the log, as case_recorder.hpp says.

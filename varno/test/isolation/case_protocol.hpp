@@ -59,23 +59,24 @@ enum message_type : std::uint32_t {
     // The events of the case.
     passes = 1,
     assertion_failed = 2,
-    message = 3,
-    error = 4,
-    unit_aborted = 5,
-    section_start = 6,
-    section_finish = 7,
-    case_skip = 8,
+    assertion_passed = 3,
+    message = 4,
+    error = 5,
+    unit_aborted = 6,
+    section_start = 7,
+    section_finish = 8,
+    case_skip = 9,
     // What the run's process keeps of the case besides its events.
-    checkpoint = 9,
-    section_paths = 10,
-    capture_failed = 11,
+    checkpoint = 10,
+    section_paths = 11,
+    capture_failed = 12,
     // The log's entries.
-    entry_start = 12,
-    entry_value = 13,
-    entry_context = 14,
-    entry_finish = 15,
+    entry_start = 13,
+    entry_value = 14,
+    entry_context = 15,
+    entry_finish = 16,
     // Always the last message of a case.
-    case_end = 16
+    case_end = 17
 };
 
 // ---- The kinds of fields, and the value each gives the receiver.
@@ -149,12 +150,17 @@ struct message_of {
 namespace messages {
 // the checks that passed since the last message
 using passes = message_of<case_protocol::passes, sending::held, count_field /* count */>;
-// a check that failed at the check or requirement level; without details (a bare outcome of the
-// observer relay) its texts are empty and `detailed` is false
-using assertion_failed =
-    message_of<case_protocol::assertion_failed, sending::at_once, level_field, text_field /* file */,
-               line_field, flag_field /* detailed */, text_field /* message */, text_field /* expression */,
-               operands_field, context_field, text_field /* section path */>;
+// a check that counts, with its details; without them (a bare outcome of the observer relay, or
+// a pass whose details no listener reads) its texts are empty and `detailed` is false
+template <message_type Type, sending Send>
+using check_message = message_of<Type, Send, level_field, text_field /* file */, line_field, flag_field /* detailed */,
+                                 text_field /* message */, text_field /* expression */, operands_field,
+                                 context_field, text_field /* section path */>;
+// a check that failed at the check or requirement level
+using assertion_failed = check_message<case_protocol::assertion_failed, sending::at_once>;
+// a check that passed, sent as itself (instead of counted) only when a listener of the run hears
+// every pass
+using assertion_passed = check_message<case_protocol::assertion_passed, sending::held>;
 // a message, or a warning that failed
 using message = message_of<case_protocol::message, sending::at_once, level_field, text_field /* file */,
                            line_field, text_field /* message */, context_field>;
@@ -192,7 +198,7 @@ using case_end = message_of<case_protocol::case_end, sending::at_once, outcome_f
 
 // Every message of the table.
 using all_messages =
-    std::tuple<messages::passes, messages::assertion_failed, messages::message, messages::error,
+    std::tuple<messages::passes, messages::assertion_failed, messages::assertion_passed, messages::message, messages::error,
                messages::unit_aborted, messages::section_start, messages::section_finish, messages::case_skip,
                messages::checkpoint, messages::section_paths, messages::capture_failed, messages::entry_start,
                messages::entry_value, messages::entry_context, messages::entry_finish, messages::case_end>;

@@ -39,6 +39,13 @@ public:
         return m_writer;
     }
     void pass() { m_shown->show(++m_passes); }
+    // A pass that goes out as a message of its own, not in the count.
+    void pass_sent()
+    {
+        out();
+        pass();
+        m_sent_passes = m_passes;
+    }
     counter_t passes() const { return m_passes; }
 
     // In a process the body forked: what it does belongs to no case of the run (as in a serial
@@ -62,12 +69,20 @@ private:
 
 // Hears the events a body makes and sends each, with the texts the run's process gives its
 // listeners: a failed check's message, expression, operands, context and section path; a
-// message's text and context; a caught error with the sections it was caught in. Registered after
-// the log, so that an entry the log ends for an event goes out before the event, in the order a
-// serial run's log writes them.
+// message's text and context; a caught error with the sections it was caught in. A passing check
+// is only counted, unless a listener of the run hears every pass: then each goes out with its file
+// and line (and its texts, when a listener reads those of passes). Registered after the log, so
+// that an entry the log ends for an event goes out before the event, in the order a serial run's
+// log writes them.
 class event_recorder : public test_event_listener {
 public:
-    explicit event_recorder(case_channel& channel) : m_channel(channel) {}
+    // What the run's listeners ask of passes (asked in the worker before its own listeners replace
+    // the run's: a worker is the run's program, with the listeners it registered).
+    struct passes_wanted {
+        bool each;
+        bool details;
+    };
+    event_recorder(case_channel& channel, passes_wanted wanted) : m_channel(channel), m_wanted(wanted) {}
 
     void on_unit_aborted(unit_aborted_event const& ev) override;
     void on_assertion(assertion_event const& ev) override;
@@ -77,11 +92,12 @@ public:
     void on_section_finish(section_event const& ev) override;
     // Every pass is counted here, for the run's process.
     bool hears_passed_assertions() const override { return true; }
-    bool reads_details_of(bool passed) const override { return !passed; }
+    bool reads_details_of(bool passed) const override { return !passed || m_wanted.details; }
     bool shows_unit_times() const override { return false; }
 
 private:
     case_channel& m_channel;
+    passes_wanted const m_wanted;
 };
 
 // The log's formatter in a worker: sends the entries the log writes. The run's and the units'

@@ -36,6 +36,10 @@ public:
                  std::size_t const& line, bool const& detailed, const_string const& message,
                  const_string const& expression, std::vector<event_operand> const& operands,
                  std::vector<context_line> const& context, const_string const& section_path) override;
+    void receive(messages::assertion_passed, log_level const& level, const_string const& file,
+                 std::size_t const& line, bool const& detailed, const_string const& message,
+                 const_string const& expression, std::vector<event_operand> const& operands,
+                 std::vector<context_line> const& context, const_string const& section_path) override;
     void receive(messages::message, log_level const& level, const_string const& file, std::size_t const& line,
                  const_string const& message, std::vector<context_line> const& context) override;
     void receive(messages::error, execution_exception::error_code const& code, const_string const& what,
@@ -79,6 +83,11 @@ private:
         std::vector<context_line> context() const override { return lines; }
         std::string section_path() const override { return path; }
     };
+
+    // A counted check, passed or failed, to every listener.
+    void check(bool passed, log_level level, const_string file, std::size_t line, bool detailed, const_string message,
+               const_string expression, std::vector<event_operand> const& operands,
+               std::vector<context_line> const& context, const_string section_path);
 
     case_event_target& m_target;
     replayed_details m_details;

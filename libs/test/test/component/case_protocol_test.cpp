@@ -220,12 +220,20 @@ std::vector<round_trip> const ROUND_TRIPS{
                                        std::vector<vut::context_line>(), vut::const_string());
      },
      "2 7 \"\" 0 no \"\" \"\" [] [] \"\""},
+    {"a passed check with its details",
+     [](cp::writer& w) {
+         w.send<msg::assertion_passed>(vut::log_successful_tests, vut::const_string("dir/t.cpp"), std::size_t(13), true,
+                                       std::string("check a == a has passed"), std::string("a == a"),
+                                       std::vector<vut::event_operand>(), std::vector<vut::context_line>(),
+                                       std::string("outer"));
+     },
+     "3 0 \"dir/t.cpp\" 13 yes \"check a == a has passed\" \"a == a\" [] [] \"outer\""},
     {"a message with its context",
      [](cp::writer& w) {
          w.send<msg::message>(vut::log_warnings, vut::const_string("dir/t.cpp"), std::size_t(5),
                               std::string("condition x failed"), CONTEXT);
      },
-     "3 3 \"dir/t.cpp\" 5 \"condition x failed\" [0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section "
+     "4 3 \"dir/t.cpp\" 5 \"condition x failed\" [0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section "
      "\"s\"]"},
     {"a caught error in its sections",
      [](cp::writer& w) {
@@ -233,42 +241,42 @@ std::vector<round_trip> const ROUND_TRIPS{
                             vut::const_string("signal: memory access violation"),
                             std::vector<vut::section_info>{INNER, GENERATED});
      },
-     "4 225 \"signal: memory access violation\" [{\"inner\" \"outer/inner\" \"dir/t.cpp\":20} {\"7\" \"outer/7\" "
+     "5 225 \"signal: memory access violation\" [{\"inner\" \"outer/inner\" \"dir/t.cpp\":20} {\"7\" \"outer/7\" "
      "\"dir/t.cpp\":21 generated}]"},
-    {"the abort", [](cp::writer& w) { w.send<msg::unit_aborted>(); }, "5"},
+    {"the abort", [](cp::writer& w) { w.send<msg::unit_aborted>(); }, "6"},
     {"a section entered", [](cp::writer& w) { w.send<msg::section_start>(INNER); },
-     "6 {\"inner\" \"outer/inner\" \"dir/t.cpp\":20}"},
+     "7 {\"inner\" \"outer/inner\" \"dir/t.cpp\":20}"},
     {"a generated value left", [](cp::writer& w) { w.send<msg::section_finish>(GENERATED); },
-     "7 {\"7\" \"outer/7\" \"dir/t.cpp\":21 generated}"},
+     "8 {\"7\" \"outer/7\" \"dir/t.cpp\":21 generated}"},
     {"the skip",
      [](cp::writer& w) {
          w.send<msg::case_skip>(std::string("not on this platform"), std::string("dir/t.cpp"), std::size_t(30));
      },
-     "8 \"not on this platform\" \"dir/t.cpp\" 30"},
+     "9 \"not on this platform\" \"dir/t.cpp\" 30"},
     {"a checkpoint",
      [](cp::writer& w) {
          w.send<msg::checkpoint>(std::string("dir/t.cpp"), std::size_t(9), std::string("before the fault"));
      },
-     "9 \"dir/t.cpp\" 9 \"before the fault\""},
+     "10 \"dir/t.cpp\" 9 \"before the fault\""},
     {"the section paths", [](cp::writer& w) { w.send<msg::section_paths>(vut::counter_t(3), vut::counter_t(1)); },
-     "10 3 1"},
-    {"a capture that failed", [](cp::writer& w) { w.send<msg::capture_failed>(); }, "11"},
+     "11 3 1"},
+    {"a capture that failed", [](cp::writer& w) { w.send<msg::capture_failed>(); }, "12"},
     {"an entry's start",
      [](cp::writer& w) {
          w.send<msg::entry_start>(std::string("dir/t.cpp"), std::size_t(12), vut::log_all_errors,
                                   vut::unit_test_log_formatter::VARNO_UTL_ET_ERROR);
      },
-     "12 \"dir/t.cpp\" 12 4 3"},
+     "13 \"dir/t.cpp\" 12 4 3"},
     {"an entry's value with a zero byte",
      [](cp::writer& w) { w.send<msg::entry_value>(vut::const_string("with\0zero", 9)); },
-     std::string("13 \"with\0zero\"", 14)},
+     std::string("14 \"with\0zero\"", 14)},
     {"an entry's context",
      [](cp::writer& w) {
          w.send<msg::entry_context>(vut::log_context_data::CHECKPOINT, vut::const_string("f"), std::size_t(1),
                                     vut::const_string("here"));
      },
-     "14 1 \"f\" 1 \"here\""},
-    {"an entry's end", [](cp::writer& w) { w.send<msg::entry_finish>(); }, "15"},
+     "15 1 \"f\" 1 \"here\""},
+    {"an entry's end", [](cp::writer& w) { w.send<msg::entry_finish>(); }, "16"},
 };
 
 } // namespace
@@ -286,7 +294,7 @@ TEST(CaseProtocol, EveryMessageOfTheTableComesBackWithItsValuesInOrder)
     }
     w.send<msg::case_end>(-5, std::uint64_t(1234), std::uint64_t(10), std::uint64_t(20));
     w.flush();
-    expected.push_back("16 -5 1234 10 20");
+    expected.push_back("17 -5 1234 10 20");
 
     recording_receiver r;
     EXPECT_EQ(decode(pipe.bytes(), r), cp::decode_result::complete);
@@ -341,7 +349,7 @@ TEST(CaseProtocol, AnOversizedTextIsCutToFitOneMessage)
     ASSERT_EQ(decode(out.bytes, r), cp::decode_result::complete);
     ASSERT_EQ(r.calls().size(), 2u);
     std::string const& line = r.calls().front();
-    EXPECT_EQ(line.compare(0, 20, "3 2 \"dir/t.cpp\" 3 \"x"), 0);
+    EXPECT_EQ(line.compare(0, 20, "4 2 \"dir/t.cpp\" 3 \"x"), 0);
     EXPECT_LT(line.size(), cp::MAX_PAYLOAD);
     EXPECT_NE(line.find("[0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before"), std::string::npos);
 }
@@ -440,7 +448,7 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         EXPECT_EQ(decode(aborted + c.bytes + aborted, r), cp::decode_result::malformed) << c.what;
         // The message before the fault, and nothing after it (the end message's own call aside).
         ASSERT_FALSE(r.calls().empty()) << c.what;
-        EXPECT_EQ(r.calls().front(), "5") << c.what;
+        EXPECT_EQ(r.calls().front(), "6") << c.what;
         EXPECT_LE(r.calls().size(), 2u) << c.what;
     }
 }

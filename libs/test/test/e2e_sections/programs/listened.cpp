@@ -1,6 +1,6 @@
 // A listener of the program's own hears every event of the run and writes each as a line: the
-// sections entered and left, messages and warnings, failed checks with their texts, caught errors
-// with their context, skips and aborts. Whether a case runs in the program's process or in a
+// sections entered and left, messages and warnings, every check (it asks for the passes too) with
+// its texts, caught errors with their context, skips and aborts. Whether a case runs in the program's process or in a
 // worker process, the listener hears the same events with the same texts, in the same order.
 #include <varno/test/unit_test.hpp>
 #include <varno/test/events.hpp>
@@ -37,11 +37,10 @@ struct every_event : test_event_listener {
                   << ev.section.path << ") " << ev.section.file << '(' << ev.section.line << ")\n";
     }
     void on_section_finish(section_event const& ev) override { std::cout << "| leave " << ev.section.path << '\n'; }
+    bool hears_passed_assertions() const override { return true; }
     void on_assertion(assertion_event const& ev) override
     {
-        if (ev.passed)
-            return;
-        std::cout << "| failed at level " << ev.level << ' ' << ev.file << '(' << ev.line << "): " << ev.message()
+        std::cout << (ev.passed ? "| passed at level " : "| failed at level ") << ev.level << ' ' << ev.file << '(' << ev.line << "): " << ev.message()
                   << '\n';
         if (ev.details != nullptr) {
             std::cout << "|   expression: " << ev.expression() << '\n';
