@@ -1,8 +1,9 @@
 // The isolated run's scheduling: which slot's worker runs which case, when workers are made and
-// ended, and the walk that waits for each case and replays it in tree order. The worker itself is
-// worker.hpp, what it shares with the run's process worker_board.hpp, its captured output
-// capture_files.hpp, its messages case_protocol.hpp, their replay case_replay.hpp, and what a case
-// whose worker died reports case_causes.hpp.
+// ended, and the walk that waits for each case and replays it in tree order. The worker itself
+// (and how it is executed anew) is worker.hpp, what it shares with the run's process
+// worker_board.hpp, its captured output capture_files.hpp, its messages case_protocol.hpp, what
+// it sends case_recorder.hpp, their replay case_replay.hpp, and what a case whose worker died
+// reports case_causes.hpp.
 //
 // Each of the `jobs` slots holds at most one worker at a time and owns what its workers need, made
 // when it first gets one: its capture files and its board.
@@ -47,7 +48,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <iostream>
@@ -60,9 +60,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 namespace varno {
 namespace unit_test {
@@ -279,9 +276,10 @@ struct isolated_runner::impl {
         }
         // Everything a worker executed anew needs is made before the fork: its child may only make
         // calls that take no lock.
+        worker_descriptors const given{fds[1], cmd[1], s.board_fd, s.out_fd, s.err_fd};
         execution_plan exec;
         if (m_execute_workers)
-            prepare_execution(exec, s, fds[1], cmd[1]);
+            prepare_execution(exec, m_arguments, given, m_one_case, m_fingerprint);
         pid_t pid = ::fork();
         // A limit on processes may only be reached for a moment (a worker that ended is still
         // being reaped): the last slot that can make workers tries a few more times before its
@@ -299,7 +297,7 @@ struct isolated_runner::impl {
             return;
         }
         if (pid == 0 && m_execute_workers)
-            execute_worker(exec, s, {fds[1], cmd[1], s.board_fd, s.out_fd, s.err_fd});
+            execute_worker(exec, given, *s.board, m_sigchld_changed ? &m_program_sigchld : nullptr);
         if (pid == 0) {
             ::close(fds[0]);
             ::close(cmd[0]);
@@ -341,54 +339,6 @@ struct isolated_runner::impl {
             m_records[r].slot = si;
             s.queue.push_back(r);
         }
-    }
-
-    // What the child of a fork needs to execute the program as a worker.
-    struct execution_plan {
-        std::string channel;
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-    };
-
-    void prepare_execution(execution_plan& exec, slot const& s, int doorbell, int commands)
-    {
-        char fingerprint[17];
-        std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(m_fingerprint));
-        exec.channel = std::string(WORKER_CHANNEL_VARIABLE) + "=" + std::to_string(doorbell) + "," +
-                       std::to_string(commands) + "," + std::to_string(s.board_fd) + "," +
-                       std::to_string(s.out_fd) + "," + std::to_string(s.err_fd) + "," +
-                       (m_one_case ? "1" : "0") + "," + fingerprint;
-        for (std::string& a : m_arguments)
-            exec.argv.push_back(&a[0]);
-        exec.argv.push_back(nullptr);
-        std::size_t const name_size = sizeof WORKER_CHANNEL_VARIABLE - 1;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, WORKER_CHANNEL_VARIABLE, name_size) != 0 || (*e)[name_size] != '=')
-                exec.envp.push_back(*e);
-        exec.envp.push_back(&exec.channel[0]);
-        exec.envp.push_back(nullptr);
-    }
-
-    // In the child of a fork: the program executed anew, given the descriptors it keeps. Its own
-    // standard output and error lead nowhere until it serves as a worker, so that what its start
-    // writes (the static initializers', a main of its own) reaches no case's capture.
-    [[noreturn]] void execute_worker(execution_plan const& exec, slot& s, std::initializer_list<int> kept)
-    {
-        if (m_sigchld_changed)
-            ::sigaction(SIGCHLD, &m_program_sigchld, nullptr);
-#if defined(__linux__)
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-        for (int fd : kept)
-            ::fcntl(fd, F_SETFD, 0);
-        int const nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nowhere >= 0) {
-            ::dup2(nowhere, STDOUT_FILENO);
-            ::dup2(nowhere, STDERR_FILENO);
-        }
-        ::execve("/proc/self/exe", exec.argv.data(), exec.envp.data());
-        s.board->show_start_error(errno);
-        ::_exit(127);
     }
 
     // Whether every other slot has given up making workers.

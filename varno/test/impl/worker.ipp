@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <dirent.h>
@@ -67,12 +68,7 @@ void default_action_if_handled(int sig)
 }
 
 // What a worker executed anew was given by the run that executed it.
-struct worker_channel {
-    int doorbell = -1;
-    int commands = -1;
-    int board = -1;
-    int out = -1;
-    int err = -1;
+struct worker_channel : worker_descriptors {
     bool one_case = false;
     std::uint64_t fingerprint = 0;
 };
@@ -236,6 +232,45 @@ std::uint64_t tree_fingerprint()
         }
     }
     return hash;
+}
+
+void prepare_execution(execution_plan& exec, std::vector<std::string>& arguments, worker_descriptors const& fds,
+                       bool one_case, std::uint64_t fingerprint)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint));
+    exec.channel = std::string(WORKER_CHANNEL_VARIABLE) + "=" + std::to_string(fds.doorbell) + "," +
+                   std::to_string(fds.commands) + "," + std::to_string(fds.board) + "," + std::to_string(fds.out) +
+                   "," + std::to_string(fds.err) + "," + (one_case ? "1" : "0") + "," + hex;
+    for (std::string& a : arguments)
+        exec.argv.push_back(&a[0]);
+    exec.argv.push_back(nullptr);
+    std::size_t const name_size = sizeof WORKER_CHANNEL_VARIABLE - 1;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, WORKER_CHANNEL_VARIABLE, name_size) != 0 || (*e)[name_size] != '=')
+            exec.envp.push_back(*e);
+    exec.envp.push_back(&exec.channel[0]);
+    exec.envp.push_back(nullptr);
+}
+
+void execute_worker(execution_plan const& exec, worker_descriptors const& fds, worker_board& board,
+                    struct sigaction const* program_sigchld)
+{
+    if (program_sigchld != nullptr)
+        ::sigaction(SIGCHLD, program_sigchld, nullptr);
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    for (int fd : {fds.doorbell, fds.commands, fds.board, fds.out, fds.err})
+        ::fcntl(fd, F_SETFD, 0);
+    int const nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+    }
+    ::execve("/proc/self/exe", exec.argv.data(), exec.envp.data());
+    board.show_start_error(errno);
+    ::_exit(127);
 }
 
 bool take_worker_channel()

@@ -1,9 +1,9 @@
 // A worker process of the isolated run: it runs the cases it is sent, one after another, exactly
-// as the serial run loop runs them, with observers and a log formatter that record what they do
-// into its ring (case_protocol.hpp) instead of acting. A worker is made by fork; in a program with
-// threads it is then executed anew (the program started again in worker mode, given its channels
-// in an environment variable), since a copy made by fork alone would hold the locks the other
-// threads held.
+// as the serial run loop runs them, with a listener and a log formatter that send what the case
+// does into its ring (case_recorder.hpp) instead of acting. A worker is made by fork; in a program
+// with threads it is then executed anew (the program started again in worker mode, given its
+// channels in an environment variable, which is written and read here), since a copy made by fork
+// alone would hold the locks the other threads held.
 #ifndef VARNO_TEST_ISOLATION_WORKER_HPP
 #define VARNO_TEST_ISOLATION_WORKER_HPP
 
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 namespace varno {
 namespace unit_test {
@@ -50,6 +52,37 @@ bool wears_out(int level);
 // The environment variable that makes the program a worker of the run that executed it:
 // "doorbell,commands,board,stdout,stderr,one case (0 or 1),tree fingerprint (hex)".
 constexpr char WORKER_CHANNEL_VARIABLE[] = "VARNO_TEST_WORKER_CHANNEL";
+
+// The descriptors a worker executed anew keeps: its doorbell's write end, its commands, its
+// board's memory and its captures.
+struct worker_descriptors {
+    int doorbell = -1;
+    int commands = -1;
+    int board = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// What the child of a fork needs to execute the program as a worker: made before the fork, since
+// the child may only make calls that take no lock.
+struct execution_plan {
+    std::string channel;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
+// In the run's process: the program's `arguments` (kept alive with the plan) and this
+// environment, with the worker's channel in it.
+void prepare_execution(execution_plan& exec, std::vector<std::string>& arguments, worker_descriptors const& fds,
+                       bool one_case, std::uint64_t fingerprint);
+
+// In the child of a fork: the program executed anew, keeping the given descriptors, with the
+// program's own SIGCHLD action put back when the run changed it. Its own standard output and
+// error lead nowhere until it serves as a worker, so that what its start writes (the static
+// initializers', a main of its own) reaches no case's capture. An exec that fails is shown on
+// the board.
+[[noreturn]] void execute_worker(execution_plan const& exec, worker_descriptors const& fds, worker_board& board,
+                                 struct sigaction const* program_sigchld);
 
 // Whether the process runs more than one thread now: then a child made by fork alone could
 // inherit a lock that a thread of the program held (a logger's, the allocator's), and deadlock.
