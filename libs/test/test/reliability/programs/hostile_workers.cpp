@@ -1,10 +1,10 @@
 // Test cases that turn on the isolated run's own machinery from inside a worker: a body that
 // closes every descriptor it inherited and stops or waits for ever, one that forks a child which
 // checks, one that writes over the count of passes its worker shows the run, one that writes more
-// than its capture file may take, and ordinary cases for runs started with too few descriptors or
-// with SIGCHLD ignored. The first argument picks the tree: "closes_and_stops",
-// "closes_and_pauses", "sigchld", "forked_child", "shown_count", "slow", "captures",
-// "capture_limit" or "tmpdir".
+// than its capture file may take, one that leaves a process behind holding its worker's channel,
+// and ordinary cases for runs started with too few descriptors or with SIGCHLD ignored. The first
+// argument picks the tree: "closes_and_stops", "closes_and_pauses", "sigchld", "forked_child",
+// "shown_count", "slow", "captures", "capture_limit", "lingering" or "tmpdir".
 #include <varno/test/unit_test.hpp>
 
 #include <chrono>
@@ -156,6 +156,19 @@ void writes_a_line()
     VARNO_CHECK(true);
 }
 
+// Leaves a process behind that holds what its worker held (the worker's doorbell among it) for a
+// while after the case ends: the run's process then finds the worker ended only on its next look,
+// while the walk may already be at the next case.
+void leaves_a_process_behind()
+{
+    pid_t const pid = fork();
+    if (pid == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        _exit(0);
+    }
+    VARNO_CHECK(pid > 0);
+}
+
 // Writes 64 KiB to standard output while files may not grow past 4 KiB: as on a full file system
 // under the capture, the write is refused. The limit and SIGXFSZ are put back before the end.
 void writes_past_a_file_size_limit()
@@ -221,6 +234,9 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
         add_numbered(s, &passes_slowly, "passes_slowly", 20);
     } else if (tree == "captures") {
         add_numbered(s, &writes_a_line, "writes_a_line", 6);
+    } else if (tree == "lingering") {
+        add_numbered(s, &leaves_a_process_behind, "leaves_a_process_behind", 2);
+        add_numbered(s, &writes_a_line, "writes_a_line", 4);
     } else if (tree == "capture_limit") {
         s->add(VARNO_TEST_CASE(&writes_past_a_file_size_limit), 0, 0);
         s->add(VARNO_TEST_CASE(&writes_a_line), 0, 0);
