@@ -663,6 +663,46 @@ TEST_F(RuntimeParameters, ListContentTakesTheFormatOfItsFirstArgument)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The reporters asked for: every --reporter argument in its order (each taken out of argv), or
+// the environment's entries between ';'; empty entries are no reporter.
+
+TEST_F(RuntimeParameters, ReportersFromEveryArgumentOrTheEnvironmentsEntries)
+{
+    using entries = std::vector<std::string>;
+    struct reporters_row {
+        arguments args;
+        char const* variable;
+        entries expected;
+        int argc_left;
+    };
+    reporters_row const rows[] = {
+        {{"t"}, nullptr, {}, 1},
+        {{"t", "--reporter=tap"}, nullptr, {"tap"}, 1},
+        {{"t", "--reporter=tap:t.tap", "own", "--reporter=json;github", "--reporter=junit:j.xml"},
+         nullptr,
+         {"tap:t.tap", "json", "github", "junit:j.xml"},
+         2},
+        {{"t"}, "json:e.jsonl;;github;", {"json:e.jsonl", "github"}, 1},
+        {{"t", "--reporter=tap"}, "json;github", {"tap"}, 1},
+        // Given empty on the command line, it hides the environment.
+        {{"t", "--reporter="}, "json", {}, 1},
+        {{"t", "--reporter=;"}, nullptr, {}, 1},
+    };
+    for (reporters_row const& r : rows) {
+        SCOPED_TRACE(r.args.size() > 1 ? r.args[1] : std::string(r.variable ? r.variable : "none"));
+        if (r.variable)
+            ::setenv("VARNO_TEST_REPORTER", r.variable, 1);
+        command_line cl(r.args);
+        ::testing::internal::CaptureStderr();
+        rc::init(&cl.argc, cl.argv.data());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ::unsetenv("VARNO_TEST_REPORTER");
+        EXPECT_EQ(rc::reporters_asked(), r.expected);
+        EXPECT_EQ(cl.argc, r.argc_left);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Shards, files and Bazel's test protocol.
 
 TEST_F(RuntimeParameters, ShardsFromTheCommandLineOrBazel)
