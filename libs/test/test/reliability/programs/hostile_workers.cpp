@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -169,6 +170,36 @@ void leaves_a_process_behind()
     VARNO_CHECK(pid > 0);
 }
 
+// Where the cases of the "lingering" tree note each run of theirs: a file of the run's own in
+// LINGERING_RUNS_DIR (the run's process is the parent of every worker made by fork).
+std::string runs_file()
+{
+    char const* const dir = std::getenv("LINGERING_RUNS_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/lingering-runs-" + std::to_string(getppid());
+}
+
+void writes_a_line_and_notes_its_run()
+{
+    std::ofstream(runs_file(), std::ios::app) << framework::current_test_case().p_name.get() << '\n';
+    std::cout << "a line from " << framework::current_test_case().p_name.get() << std::endl;
+    VARNO_CHECK(true);
+}
+
+// Runs after the cases before it have been reported: each of them ran once.
+void every_case_ran_once()
+{
+    // A second run of a case, had there been one, has ended by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::map<std::string, int> runs;
+    std::ifstream notes(runs_file());
+    for (std::string name; std::getline(notes, name);)
+        ++runs[name];
+    std::remove(runs_file().c_str());
+    VARNO_CHECK_EQUAL(runs.size(), 4u);
+    for (auto const& r : runs)
+        VARNO_CHECK_MESSAGE(r.second == 1, r.first << " ran " << r.second << " times");
+}
+
 // Writes 64 KiB to standard output while files may not grow past 4 KiB: as on a full file system
 // under the capture, the write is refused. The limit and SIGXFSZ are put back before the end.
 void writes_past_a_file_size_limit()
@@ -198,11 +229,15 @@ void captured_in_tmpdir()
                         "standard output is not captured in TMPDIR");
 }
 
-// `count` cases of one body, named name_0, name_1, ...
-void add_numbered(test_suite* s, void (*body)(), std::string const& name, int count)
+// `count` cases of one body, named name_0, name_1, ...; the last of them.
+test_case* add_numbered(test_suite* s, void (*body)(), std::string const& name, int count)
 {
-    for (int i = 0; i < count; ++i)
-        s->add(make_test_case(callback0<>(body), name + "_" + std::to_string(i)), 0, 0);
+    test_case* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        last = make_test_case(callback0<>(body), name + "_" + std::to_string(i));
+        s->add(last, 0, 0);
+    }
+    return last;
 }
 
 } // namespace
@@ -236,7 +271,11 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
         add_numbered(s, &writes_a_line, "writes_a_line", 6);
     } else if (tree == "lingering") {
         add_numbered(s, &leaves_a_process_behind, "leaves_a_process_behind", 2);
-        add_numbered(s, &writes_a_line, "writes_a_line", 4);
+        test_case* const last = add_numbered(s, &writes_a_line_and_notes_its_run, "writes_a_line", 4);
+        test_case* const check = VARNO_TEST_CASE(&every_case_ran_once);
+        // Handed out only when the walk reaches it, after every case before it.
+        check->depends_on(last);
+        s->add(check, 0, 0);
     } else if (tree == "capture_limit") {
         s->add(VARNO_TEST_CASE(&writes_past_a_file_size_limit), 0, 0);
         s->add(VARNO_TEST_CASE(&writes_a_line), 0, 0);
