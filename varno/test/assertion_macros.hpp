@@ -52,21 +52,16 @@ struct arg_descriptions {
 
 // ---- VARNO_L(P)
 
-// The full paths of the commonest checks are kept out of line and cold, so that a loop of passing
-// checks keeps its registers for itself.
-#define VARNO_TEST_FULL_PATH [[gnu::cold, gnu::noinline]]
+// The full paths of the checks are compiled in the library, each taking its operands without
+// their types (operand_ref), so that a test file compiles no report for any check; they are cold,
+// so that a loop of passing checks keeps its registers for itself.
+#define VARNO_TEST_FULL_PATH [[gnu::cold]] VARNO_TEST_DECL
 
 // A plain truth value goes by value, so that the passing path needs no copy of it in memory.
-VARNO_TEST_FULL_PATH inline void report_pred(tool_level tl, predicate_result const& pr, char const* descr,
-                                             char const* file, std::size_t line)
-{
-    report_assertion(pr, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
-}
-VARNO_TEST_FULL_PATH inline void report_pred(tool_level tl, bool passed, char const* descr, char const* file,
-                                             std::size_t line)
-{
-    report_assertion(passed, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
-}
+VARNO_TEST_FULL_PATH void report_pred(tool_level tl, predicate_result const& pr, char const* descr,
+                                      char const* file, std::size_t line);
+VARNO_TEST_FULL_PATH void report_pred(tool_level tl, bool passed, char const* descr, char const* file,
+                                      std::size_t line);
 
 template <typename Predicate>
 inline void check_pred(tool_level tl, Predicate const& p, char const* descr, char const* file,
@@ -226,54 +221,43 @@ template <typename Left> inline expression_lhs<Left> operator<=(expression_start
 // Whether a failed single value adds to the entry: a value of a class with a text of its own
 // (an operator<< or a print_log_value specialisation). A false bool, a zero, a null pointer or
 // an empty optional says nothing that the failure does not.
+// (Short-circuited, so that a value of a built-in type asks nothing of its stream operators.)
 template <typename T>
 using shows_single_value =
-    std::integral_constant<bool, std::is_class<T>::value && !std::is_same<T, predicate_result>::value &&
-                                     (is_streamable<T>::value || !uses_general_form<T>::value)>;
+    std::conjunction<std::is_class<T>, std::negation<std::is_same<T, predicate_result>>,
+                     std::disjunction<is_streamable<T>, std::negation<uses_general_form<T>>>>;
 
 // Reports a failed comparison (or a passed one whose entry the log shows): the expression as
 // written and, when failed, both values with the relation `shown` between them.
-template <typename Left, typename Right>
-void report_comparison(predicate_result const& pr, tool_level tl, Left const& left, Right const& right,
-                       relation shown, char const* descr, char const* file, std::size_t line)
-{
-    operand_text operands[2] = {};
-    check_args args{CHECK_EXPRESSION, descr, operands, 0, relation_text(shown)};
-    // A passed entry shows no values.
-    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_EXPRESSION))
-        return report_assertion(pr, args, file, line, tl);
-    operand_texts values;
-    values << left << right;
-    operands[0].value = values.text(0);
-    operands[1].value = values.text(1);
-    args.operand_count = 2;
-    report_assertion(pr, args, file, line, tl);
-}
+VARNO_TEST_FULL_PATH void report_comparison(predicate_result const& pr, tool_level tl, operand_ref left,
+                                            operand_ref right, relation shown, char const* descr,
+                                            char const* file, std::size_t line);
+VARNO_TEST_FULL_PATH void report_comparison(bool passed, tool_level tl, operand_ref left, operand_ref right,
+                                            relation shown, char const* descr, char const* file,
+                                            std::size_t line);
 
-template <typename Value>
-void report_single_value(bool passed, tool_level tl, Value const& value, char const* descr, char const* file,
-                         std::size_t line)
-{
-    operand_text operand = {};
-    check_args args{CHECK_EXPRESSION, descr, &operand, 0, {}};
-    if (passed || !entry_is_logged(false, tl, CHECK_EXPRESSION))
-        return report_assertion(passed, args, file, line, tl);
-    operand_texts values;
-    values << value;
-    operand.value = values.text(0);
-    args.operand_count = 1;
-    report_assertion(false, args, file, line, tl);
-}
+// A single value that failed (or passed where the log shows it): the expression and the value.
+VARNO_TEST_FULL_PATH void report_single_value(bool passed, tool_level tl, operand_ref value, char const* descr,
+                                              char const* file, std::size_t line);
 
-// The report of a decomposed comparison that did not pass the cheap way, kept out of the caller
-// (and given the outcome rather than the expression) so that its pass costs no more than
-// VARNO_L_EQUAL's.
+// A check of an expression reported by its text alone.
+VARNO_TEST_FULL_PATH void report_expression(bool passed, tool_level tl, char const* descr, char const* file,
+                                            std::size_t line);
+VARNO_TEST_FULL_PATH void report_expression(predicate_result const& pr, tool_level tl, char const* descr,
+                                            char const* file, std::size_t line);
+
+// The outcome of a comparison operator of the test program that returned a predicate_result,
+// negated where asked, with its message.
+VARNO_TEST_DECL predicate_result negated_outcome(predicate_result const& outcome, bool negated);
+
+// The report of a decomposed comparison that did not pass the cheap way (given the outcome rather
+// than the expression) so that its pass costs no more than VARNO_L_EQUAL's.
 template <bool Negated, relation R, typename Left, typename Right>
 [[gnu::noinline]] void report_binary(tool_level tl, Left const& left, Right const& right, bool outcome,
                                      char const* descr, char const* file, std::size_t line)
 {
-    report_comparison(Negated ? !outcome : outcome, tl, left, right, Negated ? R : negation(R), descr, file,
-                      line);
+    report_comparison(Negated ? !outcome : outcome, tl, make_operand(left), make_operand(right),
+                      Negated ? R : negation(R), descr, file, line);
 }
 
 // The same for a comparison operator of the test program that returned a predicate_result: its
@@ -282,10 +266,8 @@ template <bool Negated, relation R, typename Left, typename Right>
 void report_binary(tool_level tl, Left const& left, Right const& right, predicate_result const& outcome,
                    char const* descr, char const* file, std::size_t line)
 {
-    predicate_result pr(Negated ? !outcome : !!outcome);
-    if (!outcome.has_empty_message())
-        pr.message() << outcome.message();
-    report_comparison(pr, tl, left, right, Negated ? R : negation(R), descr, file, line);
+    report_comparison(negated_outcome(outcome, Negated), tl, make_operand(left), make_operand(right),
+                      Negated ? R : negation(R), descr, file, line);
 }
 
 // VARNO_L(expr); `Negated` for VARNO_L_FALSE(expr), which holds when expr does not.
@@ -306,18 +288,15 @@ inline void check_expression(tool_level tl, expression_lhs<Value> const& e, char
             return check_pred(tl, e.value, descr, file, line);
         if (fast_pass(!e.value))
             return;
-        predicate_result pr(!e.value);
-        if (!e.value.has_empty_message())
-            pr.message() << e.value.message();
-        report_assertion(pr, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+        report_expression(negated_outcome(e.value, true), tl, descr, file, line);
     } else {
         bool const passed = Negated ? !e.value : !!e.value;
         if (fast_pass(passed))
             return;
         if constexpr (shows_single_value<Value>::value)
-            report_single_value(passed, tl, e.value, descr, file, line);
+            report_single_value(passed, tl, make_operand(e.value), descr, file, line);
         else
-            report_assertion(passed, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+            report_expression(passed, tl, descr, file, line);
     }
 }
 
@@ -331,7 +310,7 @@ inline void check_expression(tool_level tl, Value const& value, char const* desc
     } else {
         bool const passed = !value;
         if (!fast_pass(passed))
-            report_assertion(passed, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+            report_expression(passed, tl, descr, file, line);
     }
 }
 
@@ -342,25 +321,12 @@ inline void check_relation(tool_level tl, Left const& left, Right const& right, 
 {
     bool const passed = holds<R>(left, right);
     if (!fast_pass(passed))
-        report_comparison(passed, tl, left, right, negation(R), descr, file, line);
+        report_comparison(passed, tl, make_operand(left), make_operand(right), negation(R), descr, file, line);
 }
 
-template <typename Left, typename Right>
-VARNO_TEST_FULL_PATH void report_equal(bool passed, tool_level tl, Left const& left, Right const& right,
+VARNO_TEST_FULL_PATH void report_equal(bool passed, tool_level tl, operand_ref left, operand_ref right,
                                        char const* left_descr, char const* right_descr, char const* file,
-                                       std::size_t line)
-{
-    operand_text operands[2] = {{left_descr, {}}, {right_descr, {}}};
-    check_args const args{CHECK_EQUAL, {}, operands, 2, {}};
-    // A passed entry shows no values.
-    if (passed || !entry_is_logged(false, tl, CHECK_EQUAL))
-        return report_assertion(passed, args, file, line, tl);
-    operand_texts values;
-    values << left << right;
-    operands[0].value = values.text(0);
-    operands[1].value = values.text(1);
-    report_assertion(false, args, file, line, tl);
-}
+                                       std::size_t line);
 
 template <typename Left, typename Right>
 inline void check_equal(tool_level tl, Left const& left, Right const& right, char const* left_descr,
@@ -368,24 +334,14 @@ inline void check_equal(tool_level tl, Left const& left, Right const& right, cha
 {
     bool const passed = equal_values(left, right);
     if (!fast_pass(passed))
-        report_equal(passed, tl, left, right, left_descr, right_descr, file, line);
+        report_equal(passed, tl, make_operand(left), make_operand(right), left_descr, right_descr, file, line);
 }
 
 // ---- VARNO_L_CLOSE(L, R, tolerance_percent) and VARNO_L_SMALL(V, tolerance)
 
-template <typename Left, typename Right, typename Tolerance>
-void report_close(bool passed, tool_level tl, Left const& left, Right const& right,
-                  Tolerance const& tolerance, char const* left_descr, char const* right_descr,
-                  char const* toler_descr, char const* file, std::size_t line)
-{
-    if (report_unless_logged(passed, file, line, tl, CHECK_CLOSE))
-        return;
-    operand_texts values;
-    values << left << right << tolerance;
-    operand_text const operands[3] = {
-        {left_descr, values.text(0)}, {right_descr, values.text(1)}, {toler_descr, values.text(2)}};
-    report_assertion(passed, check_args{CHECK_CLOSE, {}, operands, 3, {}}, file, line, tl);
-}
+VARNO_TEST_FULL_PATH void report_close(bool passed, tool_level tl, operand_ref left, operand_ref right,
+                                       operand_ref tolerance, char const* left_descr, char const* right_descr,
+                                       char const* toler_descr, char const* file, std::size_t line);
 
 template <typename Left, typename Right, typename Tolerance>
 inline void check_close(tool_level tl, Left const& left, Right const& right, Tolerance const& tolerance,
@@ -394,20 +350,13 @@ inline void check_close(tool_level tl, Left const& left, Right const& right, Tol
 {
     bool const passed = test_tools::check_is_close(left, right, tolerance);
     if (!fast_pass(passed))
-        report_close(passed, tl, left, right, tolerance, left_descr, right_descr, toler_descr, file, line);
+        report_close(passed, tl, make_operand(left), make_operand(right), make_operand(tolerance), left_descr,
+                     right_descr, toler_descr, file, line);
 }
 
-template <typename Value, typename Tolerance>
-void report_small(bool passed, tool_level tl, Value const& value, Tolerance const& tolerance,
-                  char const* value_descr, char const* toler_descr, char const* file, std::size_t line)
-{
-    if (report_unless_logged(passed, file, line, tl, CHECK_SMALL))
-        return;
-    operand_texts values;
-    values << value << tolerance;
-    operand_text const operands[2] = {{value_descr, values.text(0)}, {toler_descr, values.text(1)}};
-    report_assertion(passed, check_args{CHECK_SMALL, {}, operands, 2, {}}, file, line, tl);
-}
+VARNO_TEST_FULL_PATH void report_small(bool passed, tool_level tl, operand_ref value, operand_ref tolerance,
+                                       char const* value_descr, char const* toler_descr, char const* file,
+                                       std::size_t line);
 
 template <typename Value, typename Tolerance>
 inline void check_small(tool_level tl, Value const& value, Tolerance const& tolerance,
@@ -415,7 +364,8 @@ inline void check_small(tool_level tl, Value const& value, Tolerance const& tole
 {
     bool const passed = test_tools::check_is_small(value, tolerance);
     if (!fast_pass(passed))
-        report_small(passed, tl, value, tolerance, value_descr, toler_descr, file, line);
+        report_small(passed, tl, make_operand(value), make_operand(tolerance), value_descr, toler_descr, file,
+                     line);
 }
 
 // ---- VARNO_L_BITWISE_EQUAL(L, R)
@@ -458,24 +408,17 @@ inline void check_bitwise_equal(tool_level tl, Left const& left, Right const& ri
 
 // ---- VARNO_L_PREDICATE(P, (a, b, ...))
 
+VARNO_TEST_FULL_PATH void report_predicate(predicate_result const& pr, tool_level tl, char const* pred_descr,
+                                           arg_descriptions const& descrs, char const* file, std::size_t line,
+                                           operand_ref const* args, std::size_t count);
+
 template <typename... Args>
 void report_predicate(predicate_result const& pr, tool_level tl, char const* pred_descr,
                       arg_descriptions const& descrs, char const* file, std::size_t line, Args const&... args)
 {
-    std::size_t const count = sizeof...(Args);
-    static_assert(count <= arg_descriptions::max_args, "too many predicate arguments");
-    operand_text operands[count + 1] = {};
-    for (std::size_t i = 0; i < count; ++i)
-        operands[i].descr = descrs.names[i];
-    check_args const cargs{CHECK_PRED_WITH_ARGS, pred_descr, operands, count, {}};
-    // A passed entry shows no values.
-    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_PRED_WITH_ARGS))
-        return report_assertion(pr, cargs, file, line, tl);
-    operand_texts values;
-    (void)(values << ... << args);
-    for (std::size_t i = 0; i < count; ++i)
-        operands[i].value = values.text(i);
-    report_assertion(pr, cargs, file, line, tl);
+    static_assert(sizeof...(Args) <= arg_descriptions::max_args, "too many predicate arguments");
+    operand_ref const operands[sizeof...(Args) + 1] = {make_operand(args)..., operand_ref{}};
+    report_predicate(pr, tl, pred_descr, descrs, file, line, operands, sizeof...(Args));
 }
 
 template <typename Predicate, typename... Args>
@@ -489,13 +432,10 @@ inline void check_predicate(tool_level tl, char const* pred_descr, arg_descripti
 
 // ---- VARNO_L_EQUAL_COLLECTIONS(left_begin, left_end, right_begin, right_end)
 
-inline void report_collections(predicate_result const& pr, tool_level tl, arg_descriptions const& descrs,
-                               char const* file, std::size_t line)
-{
-    operand_text const operands[4] = {
-        {descrs.names[0], {}}, {descrs.names[1], {}}, {descrs.names[2], {}}, {descrs.names[3], {}}};
-    report_assertion(pr, check_args{CHECK_EQUAL_COLL, {}, operands, 4, {}}, file, line, tl);
-}
+VARNO_TEST_FULL_PATH void report_collections(predicate_result const& pr, tool_level tl,
+                                             arg_descriptions const& descrs, char const* file, std::size_t line);
+VARNO_TEST_FULL_PATH void report_collections(bool passed, tool_level tl, arg_descriptions const& descrs,
+                                             char const* file, std::size_t line);
 
 // Goes on from the first mismatch at `pos`; the predicate's message names every mismatching
 // position with both values and, when the lengths differ, both lengths.

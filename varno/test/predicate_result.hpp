@@ -5,9 +5,8 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 #include <varno/test/utils/class_properties.hpp>
+#include <varno/test/utils/counted_ref.hpp>
 #include <varno/test/utils/wrap_stringstream.hpp>
-
-#include <memory>
 
 namespace varno {
 namespace test_tools {
@@ -32,14 +31,16 @@ public:
     };
     value_property p_predicate_value;
 
-    bool has_empty_message() const { return !m_message; }
+    bool has_empty_message() const { return m_message.get() == nullptr; }
     // The message, made on first use (compiled in the library: only a failing check explains itself).
     wrap_stringstream& message();
     // The message text, valid until the message is written again or released.
     const_string message() const;
 
 private:
-    std::shared_ptr<wrap_stringstream> m_message;
+    // The message stream, shared by the copies of one result (made in the library).
+    struct message_block;
+    unit_test::ut_detail::counted_ref m_message;
 };
 
 } // namespace test_tools

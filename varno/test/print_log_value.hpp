@@ -308,6 +308,97 @@ template <typename T> void print_operand(std::ostream& ostr, T const& t)
         print_log_value<shown_type>()(ostr, t);
 }
 
+// ---- Operands without their types, for the report functions compiled in the library
+
+// The address of an operand and the function that writes it as print_operand would. A check
+// hands its operands to a compiled report function this way, so that a test file compiles one
+// small function per operand type rather than a report per combination of types.
+using operand_writer = void (*)(std::ostream& ostr, void const* value);
+struct operand_ref {
+    void const* value;
+    operand_writer write;
+};
+
+template <typename T> void write_operand(std::ostream& ostr, void const* value)
+{
+    print_operand(ostr, *static_cast<T const*>(value));
+}
+
+// The writers of the types that checks compare most, compiled once in the library (where the
+// same general form or the library's own form writes them), so that a test file instantiates
+// nothing of the general form for them. A type that a test program gives a print_log_value of
+// its own is written in the test program, with that form.
+template <typename T> VARNO_TEST_DECL void write_common_operand(std::ostream& ostr, void const* value);
+// An array of characters, given by the address of its first character.
+VARNO_TEST_DECL void write_char_array_operand(std::ostream& ostr, void const* first);
+VARNO_TEST_DECL void write_wide_array_operand(std::ostream& ostr, void const* first);
+
+// How a type's writer is chosen: 0, in the test program; 1, compiled in the library, the type
+// being written by the library's own print_log_value specialisation (which no program can
+// replace); 2, compiled in the library unless the program specialised print_log_value for it
+// (the general form writes it otherwise). A plain table, so that choosing costs no template work.
+template <typename T> struct common_operand {
+    static constexpr int kind = 0;
+};
+#define VARNO_TEST_COMMON_OPERAND_KIND_(T, K)                                                                \
+    template <> struct common_operand<T> {                                                                   \
+        static constexpr int kind = K;                                                                       \
+    };
+VARNO_TEST_COMMON_OPERAND_KIND_(char, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(signed char, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(unsigned char, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(wchar_t, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(char16_t, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(char32_t, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(float, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(double, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(long double, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(char const*, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(char*, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(wchar_t const*, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(wchar_t*, 1)
+VARNO_TEST_COMMON_OPERAND_KIND_(bool, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(short, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(unsigned short, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(int, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(unsigned int, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(long, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(unsigned long, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(long long, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(unsigned long long, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(std::string, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(std::nullptr_t, 2)
+#undef VARNO_TEST_COMMON_OPERAND_KIND_
+
+template <typename T> constexpr operand_writer writer_of()
+{
+    if constexpr (std::is_array<T>::value) {
+        using element = std::remove_cv_t<std::remove_extent_t<T>>;
+        if constexpr (std::is_same<element, char>::value)
+            return &write_char_array_operand;
+        else if constexpr (std::is_same<element, wchar_t>::value)
+            return &write_wide_array_operand;
+        else
+            return &write_operand<T>;
+    } else if constexpr (common_operand<T>::kind == 1) {
+        return &write_common_operand<T>;
+    } else if constexpr (common_operand<T>::kind == 2) {
+        if constexpr (uses_general_form<T>::value)
+            return &write_common_operand<T>;
+        else
+            return &write_operand<T>;
+    } else {
+        return &write_operand<T>;
+    }
+}
+
+template <typename T> inline operand_ref make_operand(T const& t)
+{
+    // The object's own address even where its class overloads &, and a volatile one's too.
+    return operand_ref{const_cast<void const*>(static_cast<void const volatile*>(__builtin_addressof(t))),
+                       writer_of<T>()};
+}
+
 // Writes `t` as an operand of a check into a stream that holds other text too: from the default
 // format state, which the stream has again afterwards.
 template <typename T> inline void print_value_clean(std::ostream& ostr, T const& t)
@@ -337,6 +428,7 @@ public:
         value_written();
         return *this;
     }
+    operand_texts& operator<<(operand_ref operand);
 
     // The i-th value, null-terminated; valid while this object lives and no value is added.
     char const* operator[](std::size_t i);

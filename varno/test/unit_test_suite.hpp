@@ -9,8 +9,8 @@
 #include <varno/test/utils/class_properties.hpp>
 
 #include <iterator>
-#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -142,10 +142,16 @@ inline test_case* make_test_case(callback0<> const& test_func, const_string name
 }
 
 // A test case calling a member function on an instance that all its cases share.
-template <typename UserTestCase>
+// The instance is a std::shared_ptr<UserTestCase> (the test case keeps a copy). It is taken as any
+// type that holds one, so that this header needs no <memory>, a large header that a test file
+// would otherwise compile for this one declaration.
+template <typename UserTestCase, typename SharedInstance>
 inline test_case* make_test_case(void (UserTestCase::*test_method)(), const_string name,
-                                 std::shared_ptr<UserTestCase> const& user_test_case)
+                                 SharedInstance const& user_test_case)
 {
+    static_assert(std::is_same<decltype(user_test_case.get()), UserTestCase*>::value &&
+                      !std::is_pointer<SharedInstance>::value,
+                  "the instance of a class test case is a std::shared_ptr to the class");
     return new test_case(ut_detail::normalize_test_case_name(name),
                          [test_method, user_test_case] { ((*user_test_case).*test_method)(); });
 }

@@ -1,5 +1,6 @@
 // The parts of the assertion forms that need no operand types: the texts of relations, the order
-// of C strings, the message of a bitwise mismatch and the reports of the exception checks.
+// of C strings, the reports of the checks (their operands without types), the message of a
+// bitwise mismatch and the reports of the exception checks.
 #ifndef VARNO_TEST_IMPL_ASSERTION_MACROS_IPP
 #define VARNO_TEST_IMPL_ASSERTION_MACROS_IPP
 
@@ -71,6 +72,145 @@ int compare_c_strings(wchar_t const* left, wchar_t const* right)
     if (left && right)
         return std::wcscmp(left, right);
     return (left ? 1 : 0) - (right ? 1 : 0);
+}
+
+// ---- The full paths of the checks
+
+void report_pred(tool_level tl, predicate_result const& pr, char const* descr, char const* file, std::size_t line)
+{
+    report_assertion(pr, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
+}
+
+void report_pred(tool_level tl, bool passed, char const* descr, char const* file, std::size_t line)
+{
+    report_assertion(passed, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
+}
+
+void report_comparison(predicate_result const& pr, tool_level tl, operand_ref left, operand_ref right,
+                       relation shown, char const* descr, char const* file, std::size_t line)
+{
+    operand_text operands[2] = {};
+    check_args args{CHECK_EXPRESSION, descr, operands, 0, relation_text(shown)};
+    // A passed entry shows no values.
+    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_EXPRESSION))
+        return report_assertion(pr, args, file, line, tl);
+    operand_texts values;
+    values << left << right;
+    operands[0].value = values.text(0);
+    operands[1].value = values.text(1);
+    args.operand_count = 2;
+    report_assertion(pr, args, file, line, tl);
+}
+
+void report_comparison(bool passed, tool_level tl, operand_ref left, operand_ref right, relation shown,
+                       char const* descr, char const* file, std::size_t line)
+{
+    report_comparison(predicate_result(passed), tl, left, right, shown, descr, file, line);
+}
+
+void report_single_value(bool passed, tool_level tl, operand_ref value, char const* descr, char const* file,
+                         std::size_t line)
+{
+    operand_text operand = {};
+    check_args args{CHECK_EXPRESSION, descr, &operand, 0, {}};
+    if (passed || !entry_is_logged(false, tl, CHECK_EXPRESSION))
+        return report_assertion(passed, args, file, line, tl);
+    operand_texts values;
+    values << value;
+    operand.value = values.text(0);
+    args.operand_count = 1;
+    report_assertion(false, args, file, line, tl);
+}
+
+void report_expression(bool passed, tool_level tl, char const* descr, char const* file, std::size_t line)
+{
+    report_assertion(passed, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+}
+
+void report_expression(predicate_result const& pr, tool_level tl, char const* descr, char const* file,
+                       std::size_t line)
+{
+    report_assertion(pr, check_args{CHECK_EXPRESSION, descr, nullptr, 0, {}}, file, line, tl);
+}
+
+predicate_result negated_outcome(predicate_result const& outcome, bool negated)
+{
+    predicate_result pr(negated ? !outcome : !!outcome);
+    if (!outcome.has_empty_message())
+        pr.message() << outcome.message();
+    return pr;
+}
+
+void report_equal(bool passed, tool_level tl, operand_ref left, operand_ref right, char const* left_descr,
+                  char const* right_descr, char const* file, std::size_t line)
+{
+    operand_text operands[2] = {{left_descr, {}}, {right_descr, {}}};
+    check_args const args{CHECK_EQUAL, {}, operands, 2, {}};
+    // A passed entry shows no values.
+    if (passed || !entry_is_logged(false, tl, CHECK_EQUAL))
+        return report_assertion(passed, args, file, line, tl);
+    operand_texts values;
+    values << left << right;
+    operands[0].value = values.text(0);
+    operands[1].value = values.text(1);
+    report_assertion(false, args, file, line, tl);
+}
+
+void report_close(bool passed, tool_level tl, operand_ref left, operand_ref right, operand_ref tolerance,
+                  char const* left_descr, char const* right_descr, char const* toler_descr, char const* file,
+                  std::size_t line)
+{
+    if (report_unless_logged(passed, file, line, tl, CHECK_CLOSE))
+        return;
+    operand_texts values;
+    values << left << right << tolerance;
+    operand_text const operands[3] = {
+        {left_descr, values.text(0)}, {right_descr, values.text(1)}, {toler_descr, values.text(2)}};
+    report_assertion(passed, check_args{CHECK_CLOSE, {}, operands, 3, {}}, file, line, tl);
+}
+
+void report_small(bool passed, tool_level tl, operand_ref value, operand_ref tolerance, char const* value_descr,
+                  char const* toler_descr, char const* file, std::size_t line)
+{
+    if (report_unless_logged(passed, file, line, tl, CHECK_SMALL))
+        return;
+    operand_texts values;
+    values << value << tolerance;
+    operand_text const operands[2] = {{value_descr, values.text(0)}, {toler_descr, values.text(1)}};
+    report_assertion(passed, check_args{CHECK_SMALL, {}, operands, 2, {}}, file, line, tl);
+}
+
+void report_predicate(predicate_result const& pr, tool_level tl, char const* pred_descr,
+                      arg_descriptions const& descrs, char const* file, std::size_t line, operand_ref const* args,
+                      std::size_t count)
+{
+    operand_text operands[arg_descriptions::max_args] = {};
+    for (std::size_t i = 0; i < count; ++i)
+        operands[i].descr = descrs.names[i];
+    check_args const cargs{CHECK_PRED_WITH_ARGS, pred_descr, operands, count, {}};
+    // A passed entry shows no values.
+    if (pr.p_predicate_value || !entry_is_logged(false, tl, CHECK_PRED_WITH_ARGS))
+        return report_assertion(pr, cargs, file, line, tl);
+    operand_texts values;
+    for (std::size_t i = 0; i < count; ++i)
+        values << args[i];
+    for (std::size_t i = 0; i < count; ++i)
+        operands[i].value = values.text(i);
+    report_assertion(pr, cargs, file, line, tl);
+}
+
+void report_collections(predicate_result const& pr, tool_level tl, arg_descriptions const& descrs,
+                        char const* file, std::size_t line)
+{
+    operand_text const operands[4] = {
+        {descrs.names[0], {}}, {descrs.names[1], {}}, {descrs.names[2], {}}, {descrs.names[3], {}}};
+    report_assertion(pr, check_args{CHECK_EQUAL_COLL, {}, operands, 4, {}}, file, line, tl);
+}
+
+void report_collections(bool passed, tool_level tl, arg_descriptions const& descrs, char const* file,
+                        std::size_t line)
+{
+    report_collections(predicate_result(passed), tl, descrs, file, line);
 }
 
 void describe_bit_mismatch(predicate_result& pr, unsigned long long left, std::size_t left_bits,

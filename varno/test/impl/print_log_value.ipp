@@ -409,6 +409,57 @@ unit_test::const_string operand_texts::text(std::size_t i)
     return unit_test::const_string(start, end - m_starts[i]);
 }
 
+operand_texts& operand_texts::operator<<(operand_ref operand)
+{
+    operand.write(next_value(), operand.value);
+    value_written();
+    return *this;
+}
+
+// ---- The writers of the common operand types (every type of common_operand's table)
+
+template <typename T> void write_common_operand(std::ostream& ostr, void const* value)
+{
+    print_operand(ostr, *static_cast<T const*>(value));
+}
+
+#define VARNO_TEST_COMMON_OPERAND_(T) template VARNO_TEST_DECL void write_common_operand<T>(std::ostream&, void const*);
+VARNO_TEST_COMMON_OPERAND_(bool)
+VARNO_TEST_COMMON_OPERAND_(char)
+VARNO_TEST_COMMON_OPERAND_(signed char)
+VARNO_TEST_COMMON_OPERAND_(unsigned char)
+VARNO_TEST_COMMON_OPERAND_(wchar_t)
+VARNO_TEST_COMMON_OPERAND_(char16_t)
+VARNO_TEST_COMMON_OPERAND_(char32_t)
+VARNO_TEST_COMMON_OPERAND_(short)
+VARNO_TEST_COMMON_OPERAND_(unsigned short)
+VARNO_TEST_COMMON_OPERAND_(int)
+VARNO_TEST_COMMON_OPERAND_(unsigned int)
+VARNO_TEST_COMMON_OPERAND_(long)
+VARNO_TEST_COMMON_OPERAND_(unsigned long)
+VARNO_TEST_COMMON_OPERAND_(long long)
+VARNO_TEST_COMMON_OPERAND_(unsigned long long)
+VARNO_TEST_COMMON_OPERAND_(float)
+VARNO_TEST_COMMON_OPERAND_(double)
+VARNO_TEST_COMMON_OPERAND_(long double)
+VARNO_TEST_COMMON_OPERAND_(char const*)
+VARNO_TEST_COMMON_OPERAND_(char*)
+VARNO_TEST_COMMON_OPERAND_(wchar_t const*)
+VARNO_TEST_COMMON_OPERAND_(wchar_t*)
+VARNO_TEST_COMMON_OPERAND_(std::string)
+VARNO_TEST_COMMON_OPERAND_(std::nullptr_t)
+#undef VARNO_TEST_COMMON_OPERAND_
+
+void write_char_array_operand(std::ostream& ostr, void const* first)
+{
+    print_quoted(ostr, static_cast<char const*>(first));
+}
+
+void write_wide_array_operand(std::ostream& ostr, void const* first)
+{
+    print_quoted(ostr, static_cast<wchar_t const*>(first));
+}
+
 } // namespace ut_detail
 } // namespace unit_test
 } // namespace varno

@@ -29,6 +29,7 @@
 #include <varno/test/impl/colour.ipp>
 #include <varno/test/impl/coloured_log_formatter.ipp>
 #include <varno/test/impl/coloured_report_formatter.ipp>
+#include <varno/test/impl/counted_ref.ipp>
 #include <varno/test/impl/compiler_log_formatter.ipp>
 #include <varno/test/impl/death_checks.ipp>
 #include <varno/test/impl/debugger_break.ipp>

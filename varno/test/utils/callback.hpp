@@ -2,7 +2,8 @@
 #ifndef VARNO_TEST_UTILS_CALLBACK_HPP
 #define VARNO_TEST_UTILS_CALLBACK_HPP
 
-#include <memory>
+#include <varno/test/utils/counted_ref.hpp>
+
 #include <type_traits>
 #include <utility>
 
@@ -14,9 +15,8 @@ namespace ut_detail {
 // The result type of a callback whose function returns nothing.
 struct unused {};
 
-template <typename R> class callback0_impl {
+template <typename R> class callback0_impl : public counted {
 public:
-    virtual ~callback0_impl() = default;
     virtual R invoke() = 0;
 };
 
@@ -43,18 +43,18 @@ public:
     callback0() = default;
 
     template <typename F, typename = std::enable_if_t<!std::is_same<std::decay_t<F>, callback0>::value>>
-    callback0(F f) : m_impl(std::make_shared<ut_detail::callback0_impl_t<R, std::decay_t<F>>>(std::move(f)))
+    callback0(F f) : m_impl(new ut_detail::callback0_impl_t<R, std::decay_t<F>>(std::move(f)))
     {
     }
 
     callback0(callback0 const&) = default;
     void operator=(callback0 const& rhs) { m_impl = rhs.m_impl; }
 
-    R operator()() const { return m_impl->invoke(); }
-    bool operator!() const { return !m_impl; }
+    R operator()() const { return static_cast<ut_detail::callback0_impl<R>*>(m_impl.get())->invoke(); }
+    bool operator!() const { return m_impl.get() == nullptr; }
 
 private:
-    std::shared_ptr<ut_detail::callback0_impl<R>> m_impl;
+    ut_detail::counted_ref m_impl; // a ut_detail::callback0_impl<R>
 };
 
 } // namespace unit_test
