@@ -1,6 +1,7 @@
 // JSON Lines: one JSON object per event of the run, one a line, for programs that read a run as it
 // goes (jq, an IDE, a dashboard). Every object has "event"; units are named by their --run_test
-// path; times are whole microseconds; every text is escaped and well-formed UTF-8.
+// path; times are whole microseconds (a case's wall time always, its processor time when it was
+// measured); every text is escaped and well-formed UTF-8.
 #ifndef VARNO_TEST_REPORTERS_JSON_REPORTER_HPP
 #define VARNO_TEST_REPORTERS_JSON_REPORTER_HPP
 
@@ -8,6 +9,7 @@
 #include <varno/test/reporters/reporter.hpp>
 #include <varno/test/reporters/unit_paths.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace varno {
@@ -37,6 +39,8 @@ public:
 
 private:
     unit_paths m_paths;
+    // A serial run measures a case's processor time only; its wall time is measured here.
+    std::chrono::steady_clock::time_point m_case_start;
 };
 
 } // namespace reporters

@@ -9,8 +9,8 @@
 # the golden file: its counts, the failed and skipped points, any parse error.
 # With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
 # holds TEXT, so that it is stopped in the middle of its run at a known point.
-# Only what varies is normalised: times (and which clock a case was timed by, the processor's in a
-# serial run, the wall's in a worker), timestamps, the host name, and source line numbers (of the
+# Only what varies is normalised: times (a case's processor time, which a worker does not measure,
+# left out), timestamps, the host name, and source line numbers (of the
 # library and of the test program, which move with every edit and are not what these cases check).
 #
 # usage: output_case.sh --golden FILE [--env NAME=VALUE]... [--junit-counts JUNIT REPORT]
@@ -80,7 +80,8 @@ normalise() {
         -e 's/^( +line: )[0-9]+$/\1L/' \
         -e 's/^(::[a-z]+ file=[A-Za-z0-9_./-]+\.(ipp|cpp),line=)[0-9]+/\1L/' \
         -e 's/("file":"[A-Za-z0-9_./-]+\.(ipp|cpp)","line":)[0-9]+/\1L/g' \
-        -e 's/"(cpu|wall)_us":[0-9]+/"CLOCK_us":T/g' \
+        -e 's/"cpu_us":[0-9]+,//g' \
+        -e 's/"wall_us":[0-9]+/"wall_us":T/g' \
         "$1"
 }
 
