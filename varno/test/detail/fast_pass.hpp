@@ -28,7 +28,9 @@ struct own_pass_slot {
 
 // Exported, mutable and read inline by every check a test program compiles: the fast path of a
 // passing check counts into it without a call into the library. The exported mutable globals are
-// these two and the context scope's g_innermost_context, all on the fast path of a check.
+// these two and the context scope's g_innermost_context, all on the fast path of a check; each is
+// named in cmake/runtime_bound_symbols.dynlist, so that the library binds it when the program
+// starts to the one copy that the program holds (consumers.runtime_bindings checks it).
 VARNO_TEST_DECL extern VARNO_TEST_THREAD_LOCAL own_pass_slot g_own_passes;
 
 // `counter` points at the passed-assertion counter of the running test case's results record
