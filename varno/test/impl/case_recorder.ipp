@@ -47,9 +47,13 @@ void event_recorder::on_assertion(assertion_event const& ev)
 {
     if (!ev.passed) {
         send_check<messages::assertion_failed>(m_channel.out(), ev, true);
-    } else if (m_wanted.each) {
+    } else if (!m_channel.may_send_pass()) {
+        m_channel.pass();
+    } else if (m_wanted.details && ev.details != nullptr) {
         m_channel.pass_sent();
-        send_check<messages::assertion_passed>(m_channel.out(), ev, m_wanted.details);
+        send_check<messages::assertion_passed>(m_channel.out(), ev, true);
+    } else if (m_wanted.each) {
+        m_channel.pass_at(ev.level, ev.file, ev.line);
     } else {
         m_channel.pass();
     }
@@ -96,9 +100,6 @@ void entry_recorder::log_entry_value(std::ostream&, const_string value)
         value.trim_left(piece);
     }
     out.send<messages::entry_value>(value);
-    // A long entry is not held whole in memory.
-    if (out.buffered() >= 64 * 1024)
-        out.flush();
 }
 
 void entry_recorder::log_entry_context(std::ostream&, log_context_data const& context)

@@ -37,6 +37,15 @@ void case_replayer::receive(messages::passes, counter_t const& count)
     m_target.passes(count);
 }
 
+void case_replayer::receive(messages::passes_at, counter_t const& count, log_level const& level,
+                            const_string const& file, std::size_t const& line)
+{
+    m_passes += count;
+    assertion_event const ev{true, level, file, line, nullptr};
+    for (counter_t i = 0; i < count; ++i)
+        run_events().assertion(ev);
+}
+
 void case_replayer::check(bool passed, log_level level, const_string file, std::size_t line, bool detailed,
                           const_string message, const_string expression, std::vector<event_operand> const& operands,
                           std::vector<context_line> const& context, const_string section_path)

@@ -100,7 +100,7 @@ void worker_process(worker_start const& w)
 
     ::fcntl(w.fd, F_SETFL, ::fcntl(w.fd, F_GETFL) | O_NONBLOCK);
     ring_writer ring{&w.board->ring, w.fd};
-    case_channel channel(&ring, &w.board->passes);
+    case_channel channel(case_protocol::writer(&ring_writer::put, &ring), &w.board->passes);
     static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
     (void)forks_watched;
     event_recorder events(channel, {run_events().hears_passed_assertions(), run_events().reads_details_of(true)});

@@ -58,25 +58,26 @@ namespace case_protocol {
 enum message_type : std::uint32_t {
     // The events of the case.
     passes = 1,
-    assertion_failed = 2,
-    assertion_passed = 3,
-    message = 4,
-    error = 5,
-    unit_aborted = 6,
-    section_start = 7,
-    section_finish = 8,
-    case_skip = 9,
+    passes_at = 2,
+    assertion_failed = 3,
+    assertion_passed = 4,
+    message = 5,
+    error = 6,
+    unit_aborted = 7,
+    section_start = 8,
+    section_finish = 9,
+    case_skip = 10,
     // What the run's process keeps of the case besides its events.
-    checkpoint = 10,
-    section_paths = 11,
-    capture_failed = 12,
+    checkpoint = 11,
+    section_paths = 12,
+    capture_failed = 13,
     // The log's entries.
-    entry_start = 13,
-    entry_value = 14,
-    entry_context = 15,
-    entry_finish = 16,
+    entry_start = 14,
+    entry_value = 15,
+    entry_context = 16,
+    entry_finish = 17,
     // Always the last message of a case.
-    case_end = 17
+    case_end = 18
 };
 
 // ---- The kinds of fields, and the value each gives the receiver.
@@ -150,6 +151,10 @@ struct message_of {
 namespace messages {
 // the checks that passed since the last message
 using passes = message_of<case_protocol::passes, sending::held, count_field /* count */>;
+// a run of passes of one check (a check in a loop), when a listener of the run hears every pass
+// but reads none of their texts
+using passes_at = message_of<case_protocol::passes_at, sending::held, count_field /* count */, level_field,
+                             text_field /* file */, line_field>;
 // a check that counts, with its details; without them (a bare outcome of the observer relay, or
 // a pass whose details no listener reads) its texts are empty and `detailed` is false
 template <message_type Type, sending Send>
@@ -158,8 +163,8 @@ using check_message = message_of<Type, Send, level_field, text_field /* file */,
                                  context_field, text_field /* section path */>;
 // a check that failed at the check or requirement level
 using assertion_failed = check_message<case_protocol::assertion_failed, sending::at_once>;
-// a check that passed, sent as itself (instead of counted) only when a listener of the run hears
-// every pass
+// a check that passed, sent as itself only when a listener of the run hears every pass and reads
+// the texts of passes
 using assertion_passed = check_message<case_protocol::assertion_passed, sending::held>;
 // a message, or a warning that failed
 using message = message_of<case_protocol::message, sending::at_once, level_field, text_field /* file */,
@@ -198,7 +203,7 @@ using case_end = message_of<case_protocol::case_end, sending::at_once, outcome_f
 
 // Every message of the table.
 using all_messages =
-    std::tuple<messages::passes, messages::assertion_failed, messages::assertion_passed, messages::message, messages::error,
+    std::tuple<messages::passes, messages::passes_at, messages::assertion_failed, messages::assertion_passed, messages::message, messages::error,
                messages::unit_aborted, messages::section_start, messages::section_finish, messages::case_skip,
                messages::checkpoint, messages::section_paths, messages::capture_failed, messages::entry_start,
                messages::entry_value, messages::entry_context, messages::entry_finish, messages::case_end>;
@@ -477,9 +482,10 @@ struct field_codec<list_field<Item>> {
 
 // Encodes messages into a buffer, written to a file descriptor (or a sink) when a message of the
 // table is sent at once, so that everything up to an event reaches the channel before the next
-// test code runs.
+// test code runs, and whenever HELD_BYTES are buffered.
 class VARNO_TEST_DECL writer {
 public:
+    static constexpr std::size_t HELD_BYTES = 64 * 1024;
     // Where the bytes go instead of a descriptor; false when they could not go.
     using sink = bool (*)(void* context, char const* data, std::size_t size);
 
@@ -492,7 +498,6 @@ public:
 
     // Writes what is buffered; false when the descriptor refused it.
     bool flush();
-    std::size_t buffered() const { return m_buffer.size(); }
 
 private:
     void encode(std::uint32_t type, std::size_t payload_size);
@@ -579,7 +584,8 @@ void writer::send(Values const&... given)
     }
     encode(Message::type, size);
     payload<fields>(values, cap, std::make_index_sequence<count>());
-    if (Message::send == sending::at_once)
+    // Held messages are not kept without end either.
+    if (Message::send == sending::at_once || m_buffer.size() >= HELD_BYTES)
         flush();
 }
 

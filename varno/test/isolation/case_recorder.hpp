@@ -17,21 +17,30 @@ namespace ut_detail {
 namespace isolated_run {
 
 // The channel of a worker: the protocol writer, and the count of passes, kept here and shown on
-// the board (which the body could write over). A pass is only counted; the count since the last
+// the board (which the body could write over). A pass is only counted (as one of a run of passes
+// of the same check, when the run's listeners hear each pass); what was counted since the last
 // message goes out before any other message, so that the order of events holds.
 class case_channel {
 public:
-    case_channel(ring_writer* ring, shown_count* shown) : m_writer(&ring_writer::put, ring), m_shown(shown) {}
+    // `out` writes to the worker's ring (ring_writer::put).
+    case_channel(case_protocol::writer const& out, shown_count* shown) : m_writer(out), m_shown(shown) {}
 
     void begin_case()
     {
         m_passes = 0;
         m_sent_passes = 0;
+        m_passes_sent_alone = 0;
+        m_run.count = 0;
         m_shown->show(0);
     }
     // The writer, after the passes counted since the last message.
     case_protocol::writer& out()
     {
+        if (m_run.count != 0) {
+            m_writer.send<case_protocol::messages::passes_at>(m_run.count, m_run.level, m_run.file, m_run.line);
+            m_sent_passes += m_run.count;
+            m_run.count = 0;
+        }
         if (m_passes != m_sent_passes) {
             m_writer.send<case_protocol::messages::passes>(m_passes - m_sent_passes);
             m_sent_passes = m_passes;
@@ -39,12 +48,30 @@ public:
         return m_writer;
     }
     void pass() { m_shown->show(++m_passes); }
+    // Whether another pass may go out with its file and line: a case sends so many at most, so
+    // that a case of millions of passes of changing checks does not send them all (and its run's
+    // process keep them all); the rest are only counted.
+    bool may_send_pass() const { return m_passes_sent_alone < MAX_PASSES_SENT_ALONE; }
+    // A pass of the check at `file`(`line`): a run of passes of one check goes out as one message.
+    void pass_at(log_level level, const_string file, std::size_t line)
+    {
+        if (m_run.count != 0 && (m_run.file.begin() != file.begin() || m_run.file.size() != file.size() ||
+                                 m_run.line != line || m_run.level != level))
+            out();
+        if (m_run.count == 0) {
+            m_run = {0, level, file, line};
+            ++m_passes_sent_alone;
+        }
+        ++m_run.count;
+        pass();
+    }
     // A pass that goes out as a message of its own, not in the count.
     void pass_sent()
     {
         out();
         pass();
         m_sent_passes = m_passes;
+        ++m_passes_sent_alone;
     }
     counter_t passes() const { return m_passes; }
 
@@ -55,23 +82,37 @@ public:
     {
         m_writer = case_protocol::writer(&drop, nullptr);
         m_shown = &m_unshown;
+        m_run.count = 0;
     }
 
 private:
     static bool drop(void*, char const*, std::size_t) { return true; }
+
+    static constexpr counter_t MAX_PASSES_SENT_ALONE = 65536;
+
+    // Passes of one check in a row; the file's text is the check's own, alive for the program.
+    struct pass_run {
+        counter_t count;
+        log_level level;
+        const_string file;
+        std::size_t line;
+    };
 
     case_protocol::writer m_writer;
     shown_count* m_shown;
     shown_count m_unshown{};
     counter_t m_passes = 0;
     counter_t m_sent_passes = 0;
+    counter_t m_passes_sent_alone = 0;
+    pass_run m_run{0, log_successful_tests, const_string(), 0};
 };
 
 // Hears the events a body makes and sends each, with the texts the run's process gives its
 // listeners: a failed check's message, expression, operands, context and section path; a
 // message's text and context; a caught error with the sections it was caught in. A passing check
-// is only counted, unless a listener of the run hears every pass: then each goes out with its file
-// and line (and its texts, when a listener reads those of passes). Registered after the log, so
+// is only counted, unless a listener of the run hears every pass: then its file and line go out
+// too (a run of passes of one check as one message), or the whole pass with its texts when a
+// listener reads those of passes, up to a bound per case (case_channel::may_send_pass). Registered after the log, so
 // that an entry the log ends for an event goes out before the event, in the order a serial run's
 // log writes them.
 class event_recorder : public test_event_listener {

@@ -32,6 +32,8 @@ public:
     case_replayer& operator=(case_replayer const&) = delete;
 
     void receive(messages::passes, counter_t const& count) override;
+    void receive(messages::passes_at, counter_t const& count, log_level const& level, const_string const& file,
+                 std::size_t const& line) override;
     void receive(messages::assertion_failed, log_level const& level, const_string const& file,
                  std::size_t const& line, bool const& detailed, const_string const& message,
                  const_string const& expression, std::vector<event_operand> const& operands,

@@ -205,13 +205,19 @@ struct round_trip {
 
 std::vector<round_trip> const ROUND_TRIPS{
     {"passes", [](cp::writer& w) { w.send<msg::passes>(vut::counter_t(41)); }, "1 41"},
+    {"a run of passes of one check",
+     [](cp::writer& w) {
+         w.send<msg::passes_at>(vut::counter_t(1000), vut::log_successful_tests, vut::const_string("dir/t.cpp"),
+                                std::size_t(14));
+     },
+     "2 1000 0 \"dir/t.cpp\" 14"},
     {"a failed check with its details",
      [](cp::writer& w) {
          w.send<msg::assertion_failed>(vut::log_all_errors, vut::const_string("dir/t.cpp"), std::size_t(12), true,
                                        std::string("check a == b failed [1 != 2]"), std::string("a == b"), OPERANDS,
                                        CONTEXT, std::string("outer/inner"));
      },
-     "2 4 \"dir/t.cpp\" 12 yes \"check a == b failed [1 != 2]\" \"a == b\" [\"a\"=\"1\"; \"b\"=\"\"] "
+     "3 4 \"dir/t.cpp\" 12 yes \"check a == b failed [1 != 2]\" \"a == b\" [\"a\"=\"1\"; \"b\"=\"\"] "
      "[0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section \"s\"] \"outer/inner\""},
     {"a failed requirement without details",
      [](cp::writer& w) {
@@ -219,7 +225,7 @@ std::vector<round_trip> const ROUND_TRIPS{
                                        vut::const_string(), vut::const_string(), std::vector<vut::event_operand>(),
                                        std::vector<vut::context_line>(), vut::const_string());
      },
-     "2 7 \"\" 0 no \"\" \"\" [] [] \"\""},
+     "3 7 \"\" 0 no \"\" \"\" [] [] \"\""},
     {"a passed check with its details",
      [](cp::writer& w) {
          w.send<msg::assertion_passed>(vut::log_successful_tests, vut::const_string("dir/t.cpp"), std::size_t(13), true,
@@ -227,13 +233,13 @@ std::vector<round_trip> const ROUND_TRIPS{
                                        std::vector<vut::event_operand>(), std::vector<vut::context_line>(),
                                        std::string("outer"));
      },
-     "3 0 \"dir/t.cpp\" 13 yes \"check a == a has passed\" \"a == a\" [] [] \"outer\""},
+     "4 0 \"dir/t.cpp\" 13 yes \"check a == a has passed\" \"a == a\" [] [] \"outer\""},
     {"a message with its context",
      [](cp::writer& w) {
          w.send<msg::message>(vut::log_warnings, vut::const_string("dir/t.cpp"), std::size_t(5),
                               std::string("condition x failed"), CONTEXT);
      },
-     "4 3 \"dir/t.cpp\" 5 \"condition x failed\" [0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section "
+     "5 3 \"dir/t.cpp\" 5 \"condition x failed\" [0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before; 2 dir/t.cpp:8 section "
      "\"s\"]"},
     {"a caught error in its sections",
      [](cp::writer& w) {
@@ -241,42 +247,42 @@ std::vector<round_trip> const ROUND_TRIPS{
                             vut::const_string("signal: memory access violation"),
                             std::vector<vut::section_info>{INNER, GENERATED});
      },
-     "5 225 \"signal: memory access violation\" [{\"inner\" \"outer/inner\" \"dir/t.cpp\":20} {\"7\" \"outer/7\" "
+     "6 225 \"signal: memory access violation\" [{\"inner\" \"outer/inner\" \"dir/t.cpp\":20} {\"7\" \"outer/7\" "
      "\"dir/t.cpp\":21 generated}]"},
-    {"the abort", [](cp::writer& w) { w.send<msg::unit_aborted>(); }, "6"},
+    {"the abort", [](cp::writer& w) { w.send<msg::unit_aborted>(); }, "7"},
     {"a section entered", [](cp::writer& w) { w.send<msg::section_start>(INNER); },
-     "7 {\"inner\" \"outer/inner\" \"dir/t.cpp\":20}"},
+     "8 {\"inner\" \"outer/inner\" \"dir/t.cpp\":20}"},
     {"a generated value left", [](cp::writer& w) { w.send<msg::section_finish>(GENERATED); },
-     "8 {\"7\" \"outer/7\" \"dir/t.cpp\":21 generated}"},
+     "9 {\"7\" \"outer/7\" \"dir/t.cpp\":21 generated}"},
     {"the skip",
      [](cp::writer& w) {
          w.send<msg::case_skip>(std::string("not on this platform"), std::string("dir/t.cpp"), std::size_t(30));
      },
-     "9 \"not on this platform\" \"dir/t.cpp\" 30"},
+     "10 \"not on this platform\" \"dir/t.cpp\" 30"},
     {"a checkpoint",
      [](cp::writer& w) {
          w.send<msg::checkpoint>(std::string("dir/t.cpp"), std::size_t(9), std::string("before the fault"));
      },
-     "10 \"dir/t.cpp\" 9 \"before the fault\""},
+     "11 \"dir/t.cpp\" 9 \"before the fault\""},
     {"the section paths", [](cp::writer& w) { w.send<msg::section_paths>(vut::counter_t(3), vut::counter_t(1)); },
-     "11 3 1"},
-    {"a capture that failed", [](cp::writer& w) { w.send<msg::capture_failed>(); }, "12"},
+     "12 3 1"},
+    {"a capture that failed", [](cp::writer& w) { w.send<msg::capture_failed>(); }, "13"},
     {"an entry's start",
      [](cp::writer& w) {
          w.send<msg::entry_start>(std::string("dir/t.cpp"), std::size_t(12), vut::log_all_errors,
                                   vut::unit_test_log_formatter::VARNO_UTL_ET_ERROR);
      },
-     "13 \"dir/t.cpp\" 12 4 3"},
+     "14 \"dir/t.cpp\" 12 4 3"},
     {"an entry's value with a zero byte",
      [](cp::writer& w) { w.send<msg::entry_value>(vut::const_string("with\0zero", 9)); },
-     std::string("14 \"with\0zero\"", 14)},
+     std::string("15 \"with\0zero\"", 14)},
     {"an entry's context",
      [](cp::writer& w) {
          w.send<msg::entry_context>(vut::log_context_data::CHECKPOINT, vut::const_string("f"), std::size_t(1),
                                     vut::const_string("here"));
      },
-     "15 1 \"f\" 1 \"here\""},
-    {"an entry's end", [](cp::writer& w) { w.send<msg::entry_finish>(); }, "16"},
+     "16 1 \"f\" 1 \"here\""},
+    {"an entry's end", [](cp::writer& w) { w.send<msg::entry_finish>(); }, "17"},
 };
 
 } // namespace
@@ -294,7 +300,7 @@ TEST(CaseProtocol, EveryMessageOfTheTableComesBackWithItsValuesInOrder)
     }
     w.send<msg::case_end>(-5, std::uint64_t(1234), std::uint64_t(10), std::uint64_t(20));
     w.flush();
-    expected.push_back("17 -5 1234 10 20");
+    expected.push_back("18 -5 1234 10 20");
 
     recording_receiver r;
     EXPECT_EQ(decode(pipe.bytes(), r), cp::decode_result::complete);
@@ -349,7 +355,7 @@ TEST(CaseProtocol, AnOversizedTextIsCutToFitOneMessage)
     ASSERT_EQ(decode(out.bytes, r), cp::decode_result::complete);
     ASSERT_EQ(r.calls().size(), 2u);
     std::string const& line = r.calls().front();
-    EXPECT_EQ(line.compare(0, 20, "4 2 \"dir/t.cpp\" 3 \"x"), 0);
+    EXPECT_EQ(line.compare(0, 20, "5 2 \"dir/t.cpp\" 3 \"x"), 0);
     EXPECT_LT(line.size(), cp::MAX_PAYLOAD);
     EXPECT_NE(line.find("[0 dir/t.cpp:10 i = 3; 1 dir/t.cpp:9 before"), std::string::npos);
 }
@@ -448,7 +454,7 @@ TEST(CaseProtocol, AGarbledMessageEndsTheStreamAsMalformed)
         EXPECT_EQ(decode(aborted + c.bytes + aborted, r), cp::decode_result::malformed) << c.what;
         // The message before the fault, and nothing after it (the end message's own call aside).
         ASSERT_FALSE(r.calls().empty()) << c.what;
-        EXPECT_EQ(r.calls().front(), "6") << c.what;
+        EXPECT_EQ(r.calls().front(), "7") << c.what;
         EXPECT_LE(r.calls().size(), 2u) << c.what;
     }
 }
