@@ -6,7 +6,10 @@
 # python3-junitparser must give the counts of the short plain report in REPORT.
 # Every *.jsonl file must be JSON Lines for jq: one object a line, each with its "event".
 # With --prove FILE, the TAP stream in FILE is read by prove (Debian's perl), whose summary joins
-# the golden file: its counts, the failed and skipped points, any parse error.
+# the golden file: its counts, the failed and skipped points, any parse error. Debian's prove knows
+# TAP up to version 13, so the stream is also read by a reader of TAP version 14, node-tap-parser
+# in strict mode, whose summary joins the golden too: version, plan, counts, the failed points,
+# every parse error and every line that is not TAP.
 # With --signal SIG FILE TEXT, the program is sent SIG as soon as FILE (in the case's directory)
 # holds TEXT, so that it is stopped in the middle of its run at a known point.
 # Only what varies is normalised: times (a case's processor time, which a worker does not measure,
@@ -100,6 +103,12 @@ normalise() {
         echo "--- prove $f"
         # The timing line says how long prove took.
         (cd "$work/files" && prove -e cat "$f" 2>&1; echo "exit $?") | sed -E 's/^(Files=[0-9]+, Tests=[0-9]+), .*/\1/'
+        echo "--- tap-parser $f"
+        # Debian's modules are where its own node looks; another node is told.
+        NODE_PATH=/usr/share/nodejs tap-parser --strict -j 0 <"$work/files/$f" >"$work/tap.json"
+        tap_status=$?
+        jq -r -f "$here/tap_summary.jq" "$work/tap.json"
+        echo "exit $tap_status"
     done
 } >"$work/actual"
 
