@@ -192,8 +192,7 @@ template <typename Left> struct expression_lhs {
     {
         return make_binary<relation::less_equal>(value, r);
     }
-    template <typename Right>
-    binary_expression<Left, Right, relation::greater> operator>(Right const& r) &&
+    template <typename Right> binary_expression<Left, Right, relation::greater> operator>(Right const& r) &&
     {
         return make_binary<relation::greater>(value, r);
     }
@@ -237,8 +236,8 @@ VARNO_TEST_FULL_PATH void report_comparison(bool passed, tool_level tl, operand_
                                             std::size_t line);
 
 // A single value that failed (or passed where the log shows it): the expression and the value.
-VARNO_TEST_FULL_PATH void report_single_value(bool passed, tool_level tl, operand_ref value, char const* descr,
-                                              char const* file, std::size_t line);
+VARNO_TEST_FULL_PATH void report_single_value(bool passed, tool_level tl, operand_ref value,
+                                              char const* descr, char const* file, std::size_t line);
 
 // A check of an expression reported by its text alone.
 VARNO_TEST_FULL_PATH void report_expression(bool passed, tool_level tl, char const* descr, char const* file,
@@ -321,7 +320,8 @@ inline void check_relation(tool_level tl, Left const& left, Right const& right, 
 {
     bool const passed = holds<R>(left, right);
     if (!fast_pass(passed))
-        report_comparison(passed, tl, make_operand(left), make_operand(right), negation(R), descr, file, line);
+        report_comparison(passed, tl, make_operand(left), make_operand(right), negation(R), descr, file,
+                          line);
 }
 
 VARNO_TEST_FULL_PATH void report_equal(bool passed, tool_level tl, operand_ref left, operand_ref right,
@@ -334,7 +334,8 @@ inline void check_equal(tool_level tl, Left const& left, Right const& right, cha
 {
     bool const passed = equal_values(left, right);
     if (!fast_pass(passed))
-        report_equal(passed, tl, make_operand(left), make_operand(right), left_descr, right_descr, file, line);
+        report_equal(passed, tl, make_operand(left), make_operand(right), left_descr, right_descr, file,
+                     line);
 }
 
 // ---- VARNO_L_CLOSE(L, R, tolerance_percent) and VARNO_L_SMALL(V, tolerance)
@@ -433,7 +434,8 @@ inline void check_predicate(tool_level tl, char const* pred_descr, arg_descripti
 // ---- VARNO_L_EQUAL_COLLECTIONS(left_begin, left_end, right_begin, right_end)
 
 VARNO_TEST_FULL_PATH void report_collections(predicate_result const& pr, tool_level tl,
-                                             arg_descriptions const& descrs, char const* file, std::size_t line);
+                                             arg_descriptions const& descrs, char const* file,
+                                             std::size_t line);
 VARNO_TEST_FULL_PATH void report_collections(bool passed, tool_level tl, arg_descriptions const& descrs,
                                              char const* file, std::size_t line);
 
@@ -519,6 +521,15 @@ VARNO_TEST_DECL void report_rejected_exception(tool_level tl, char const* expect
 // VARNO_L_THROW_MESSAGE caught an E: passes when its what() is `expected`.
 VARNO_TEST_DECL void report_exception_message(tool_level tl, char const* expected_type, char const* what,
                                               const_string expected, char const* file, std::size_t line);
+
+// VARNO_L_THROW and VARNO_L_EXCEPTION: "exception E is thrown" (or "caught", the text `seen_as`)
+// when it was, "exception E is expected" when nothing was.
+VARNO_TEST_DECL void report_expected_exception(tool_level tl, bool seen, char const* expected_type,
+                                               char const* seen_as, char const* file, std::size_t line);
+
+// VARNO_L_NO_THROW's statement threw nothing: "no exception thrown by S".
+VARNO_TEST_DECL void report_no_exception(tool_level tl, char const* statement, char const* file,
+                                         std::size_t line);
 
 // VARNO_L_ANY_THROW caught something (passes, unless it is the framework's own), or nothing.
 VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const* statement, char const* file,
@@ -607,9 +618,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             varno_test_thrown_ = true;                                                                       \
         }                                                                                                    \
         VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
-        VARNO_TEST_TOOL_MESSAGE_(                                                                            \
-            TL, CHECK_MSG, varno_test_thrown_,                                                               \
-            (varno_test_thrown_ ? "exception " ED " is thrown" : "exception " ED " is expected"));           \
+        VARNO_TEST_TT_::report_expected_exception(VARNO_TEST_TT_::TL, varno_test_thrown_, ED, "thrown",      \
+                                                  __FILE__, __LINE__);                                       \
     } while (false)
 
 #define VARNO_TEST_TOOL_THROW_MESSAGE_(TL, S, E, M, ED)                                                      \
@@ -622,7 +632,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             break;                                                                                           \
         }                                                                                                    \
         VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
-        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, false, "exception " ED " is expected");                      \
+        VARNO_TEST_TT_::report_expected_exception(VARNO_TEST_TT_::TL, false, ED, "thrown", __FILE__,         \
+                                                  __LINE__);                                                 \
     } while (false)
 
 #define VARNO_TEST_TOOL_ANY_THROW_(TL, S, SD)                                                                \
@@ -644,7 +655,7 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             VARNO_TEST_TT_::report_unexpected_exception(VARNO_TEST_TT_::TL, SD, __FILE__, __LINE__);         \
             break;                                                                                           \
         }                                                                                                    \
-        VARNO_TEST_TOOL_MESSAGE_(TL, CHECK_MSG, true, "no exception thrown by " SD);                         \
+        VARNO_TEST_TT_::report_no_exception(VARNO_TEST_TT_::TL, SD, __FILE__, __LINE__);                     \
     } while (false)
 
 #define VARNO_TEST_TOOL_EXCEPTION_(TL, S, E, P, ED)                                                          \
@@ -660,9 +671,8 @@ VARNO_TEST_DECL void report_any_exception(tool_level tl, bool thrown, char const
             varno_test_thrown_ = true;                                                                       \
         }                                                                                                    \
         VARNO_TEST_CATCH_OTHER_(TL, ED)                                                                      \
-        VARNO_TEST_TOOL_MESSAGE_(                                                                            \
-            TL, CHECK_MSG, varno_test_thrown_,                                                               \
-            (varno_test_thrown_ ? "exception " ED " is caught" : "exception " ED " is expected"));           \
+        VARNO_TEST_TT_::report_expected_exception(VARNO_TEST_TT_::TL, varno_test_thrown_, ED, "caught",      \
+                                                  __FILE__, __LINE__);                                       \
     } while (false)
 
 // VARNO_L(expr), VARNO_L_FALSE(expr): the expression decomposed where it is one comparison. The

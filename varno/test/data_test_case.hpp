@@ -36,6 +36,13 @@ template <typename T> std::vector<T> samples(std::initializer_list<T> list)
     return std::vector<T>(list);
 }
 
+// A dataset made as a vector (zip and cross make one) is taken as it is, so that a file compiles no
+// second copy of it.
+template <typename T> std::vector<T> samples(std::vector<T> made)
+{
+    return made;
+}
+
 template <typename Range> auto samples(Range const& range)
 {
     using std::begin;

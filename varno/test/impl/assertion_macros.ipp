@@ -76,7 +76,8 @@ int compare_c_strings(wchar_t const* left, wchar_t const* right)
 
 // ---- The full paths of the checks
 
-void report_pred(tool_level tl, predicate_result const& pr, char const* descr, char const* file, std::size_t line)
+void report_pred(tool_level tl, predicate_result const& pr, char const* descr, char const* file,
+                 std::size_t line)
 {
     report_assertion(pr, check_args{CHECK_PRED, descr, nullptr, 0, {}}, file, line, tl);
 }
@@ -169,8 +170,8 @@ void report_close(bool passed, tool_level tl, operand_ref left, operand_ref righ
     report_assertion(passed, check_args{CHECK_CLOSE, {}, operands, 3, {}}, file, line, tl);
 }
 
-void report_small(bool passed, tool_level tl, operand_ref value, operand_ref tolerance, char const* value_descr,
-                  char const* toler_descr, char const* file, std::size_t line)
+void report_small(bool passed, tool_level tl, operand_ref value, operand_ref tolerance,
+                  char const* value_descr, char const* toler_descr, char const* file, std::size_t line)
 {
     if (report_unless_logged(passed, file, line, tl, CHECK_SMALL))
         return;
@@ -181,8 +182,8 @@ void report_small(bool passed, tool_level tl, operand_ref value, operand_ref tol
 }
 
 void report_predicate(predicate_result const& pr, tool_level tl, char const* pred_descr,
-                      arg_descriptions const& descrs, char const* file, std::size_t line, operand_ref const* args,
-                      std::size_t count)
+                      arg_descriptions const& descrs, char const* file, std::size_t line,
+                      operand_ref const* args, std::size_t count)
 {
     operand_text operands[arg_descriptions::max_args] = {};
     for (std::size_t i = 0; i < count; ++i)
@@ -335,6 +336,29 @@ void report_exception_message(tool_level tl, char const* expected_type, char con
         descr << ", not ";
         print_quoted(descr.stream(), expected.begin(), expected.size());
     }
+    check_impl(pr, descr, file, line, tl, CHECK_MSG, 0);
+}
+
+void report_expected_exception(tool_level tl, bool seen, char const* expected_type, char const* seen_as,
+                               char const* file, std::size_t line)
+{
+    predicate_result const pr(seen);
+    if (fast_pass(seen) || report_unless_logged(pr, file, line, tl, CHECK_MSG))
+        return;
+    wrap_stringstream descr;
+    descr << "exception " << expected_type << (seen ? " is " : " is expected");
+    if (seen)
+        descr << seen_as;
+    check_impl(pr, descr, file, line, tl, CHECK_MSG, 0);
+}
+
+void report_no_exception(tool_level tl, char const* statement, char const* file, std::size_t line)
+{
+    predicate_result const pr(true);
+    if (fast_pass(true) || report_unless_logged(pr, file, line, tl, CHECK_MSG))
+        return;
+    wrap_stringstream descr;
+    descr << "no exception thrown by " << statement;
     check_impl(pr, descr, file, line, tl, CHECK_MSG, 0);
 }
 

@@ -417,7 +417,10 @@ bool stderr_matches(std::string const& err, unit_test::const_string pattern, boo
         return true;
     try {
         std::regex const re(pattern.begin(), pattern.end(), std::regex::ECMAScript);
-        return std::regex_search(err, re);
+        // Searched through character pointers, as the matchers match: a program that compiles the
+        // whole library into one file (the single-file mode) then instantiates one regular
+        // expression engine, not a second one for std::string's iterators.
+        return std::regex_search(err.data(), err.data() + err.size(), re);
     } catch (std::regex_error const&) {
         valid = false;
         return false;
