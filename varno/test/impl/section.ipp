@@ -277,7 +277,7 @@ private:
     {
         node const& n = m_nodes[os.node];
         return section_info{const_string(n.name), const_string(m_path.data(), os.path_length),
-                            const_string(n.file), n.line};
+                            const_string(n.file), n.line, n.generated != nullptr};
     }
 
     std::size_t find_in(std::size_t from, std::size_t to, const_string name, std::size_t line) const
