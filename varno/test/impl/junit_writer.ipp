@@ -37,9 +37,18 @@ std::string escaped(std::string const& text)
     return os.str();
 }
 
+// An attribute's value keeps its line breaks and tabs as character references: a reader
+// normalises the raw characters of an attribute to blanks, so a message of several lines would
+// reach a CI server as one.
 std::string attr(char const* name, std::string const& value)
 {
-    return std::string(" ") + name + "=\"" + escaped(value) + '"';
+    std::string text = escaped(value);
+    for (std::size_t at = 0; (at = text.find_first_of("\n\r\t", at)) != std::string::npos;) {
+        std::string const reference = text[at] == '\n' ? "&#10;" : text[at] == '\r' ? "&#13;" : "&#9;";
+        text.replace(at, 1, reference);
+        at += reference.size();
+    }
+    return std::string(" ") + name + "=\"" + text + '"';
 }
 
 std::string attr(char const* name, counter_t value)
