@@ -136,7 +136,8 @@ using operands_field = list_field<operand_field>;
 using sections_field = list_field<section_field>;
 
 // How a message leaves the worker: `at_once` writes everything up to it to the channel, so that
-// it survives the worker's death right after; `held` waits for the next message sent at once.
+// it survives the worker's death right after; `held` waits for the next message sent at once, or
+// until the writer holds writer::HELD_BYTES.
 enum class sending { held, at_once };
 
 // A message: its type, how it is sent, and its fields, in order.
