@@ -112,17 +112,7 @@ public:
         // Done, or a sibling has already been taken on this run.
         if (m_nodes[child].done || m_nodes[parent].child_entered_run == m_run)
             return false;
-        m_nodes[parent].child_entered_run = m_run;
-
-        if (!m_path.empty())
-            m_path += '/';
-        m_path.append(name.begin(), name.size());
-        m_open.push_back(open_section{child, m_path.size()});
-        m_leaf = child;
-        if (depth >= m_filter.size())
-            m_filter_matched = true;
-        section_info const entered = info_of(m_open.back());
-        ut_detail::run_events().section_start({entered});
+        open_child(parent, child, depth);
         return true;
     }
 
@@ -163,16 +153,7 @@ public:
             throw execution_aborted();
 
         std::size_t const child = first + taken;
-        m_nodes[parent].child_entered_run = m_run;
-        if (!m_path.empty())
-            m_path += '/';
-        m_path += m_nodes[child].name;
-        m_open.push_back(open_section{child, m_path.size()});
-        m_leaf = child;
-        if (depth >= m_filter.size())
-            m_filter_matched = true;
-        section_info const entered = info_of(m_open.back());
-        ut_detail::run_events().section_start({entered});
+        open_child(parent, child, depth);
         m_nodes[child].generated->open();
         return taken;
     }
@@ -272,6 +253,22 @@ private:
         std::size_t node;
         std::size_t path_length;
     };
+
+    // Opens `child` of `parent` on this run: its name joins the path, it is the innermost open
+    // section, and the run's listeners hear that it was entered.
+    void open_child(std::size_t parent, std::size_t child, std::size_t depth)
+    {
+        m_nodes[parent].child_entered_run = m_run;
+        if (!m_path.empty())
+            m_path += '/';
+        m_path += m_nodes[child].name;
+        m_open.push_back(open_section{child, m_path.size()});
+        m_leaf = child;
+        if (depth >= m_filter.size())
+            m_filter_matched = true;
+        section_info const entered = info_of(m_open.back());
+        ut_detail::run_events().section_start({entered});
+    }
 
     section_info info_of(open_section const& os) const
     {
