@@ -17,6 +17,10 @@ namespace ut_detail {
 // `description` names the output as the messages do ("the JUnit file \"j.xml\"").
 using claim_output_file = void (*)(void* context, std::string const& file, std::string const& description);
 
+// Claims, before any output is opened, the file of every reporter asked for that names one, in
+// the order they are made; also refuses an unknown name or a reporter that needs a file and has
+// none (std::logic_error), so that a refused run truncates no file.
+VARNO_TEST_DECL void claim_run_reporter_files(claim_output_file claim, void* context);
 // Makes every reporter asked for, in the order: the JUnit report, the HTML page, the slowest
 // cases, then the --reporter entries in their order. An unknown name, a reporter that needs a
 // file and has none, or a file that cannot be opened is a std::logic_error.

@@ -578,26 +578,47 @@ void claim_file(std::vector<opened_file>& opened, std::string const& name, std::
     opened.push_back(opened_file{std::move(description), st.st_dev, st.st_ino});
 }
 
+void claim_into(void* opened, std::string const& file, std::string const& description)
+{
+    claim_file(*static_cast<std::vector<opened_file>*>(opened), file, description);
+}
+
+std::string log_file_description()
+{
+    return "the log file \"" + runtime_config::log_file() + '"';
+}
+
+std::string report_file_description()
+{
+    return "the report file \"" + runtime_config::report_file() + '"';
+}
+
 void open_output_files()
 {
     output_files& files = s_output_files();
+    // Opening truncates: the files that exist already are claimed first, so that a refused pair
+    // leaves such a file as it was. Those made by the opening are claimed as they are opened.
+    {
+        std::vector<opened_file> existing;
+        if (!runtime_config::log_file().empty() && !files.log)
+            claim_file(existing, runtime_config::log_file(), log_file_description());
+        if (!runtime_config::report_file().empty() && !files.report)
+            claim_file(existing, runtime_config::report_file(), report_file_description());
+        ut_detail::claim_run_reporter_files(claim_into, &existing);
+    }
     std::vector<opened_file> opened;
     if (!runtime_config::log_file().empty() && !files.log) {
         files.log = open_output_file(runtime_config::log_file(), "log");
-        claim_file(opened, runtime_config::log_file(), "the log file \"" + runtime_config::log_file() + '"');
+        claim_file(opened, runtime_config::log_file(), log_file_description());
         unit_test_log.set_stream(*files.log);
     }
     if (!runtime_config::report_file().empty() && !files.report) {
         files.report = open_output_file(runtime_config::report_file(), "report");
-        claim_file(opened, runtime_config::report_file(), "the report file \"" + runtime_config::report_file() + '"');
+        claim_file(opened, runtime_config::report_file(), report_file_description());
         results_reporter::set_stream(*files.report);
     }
-    ut_detail::open_run_reporters(
-        files.report ? static_cast<std::ostream&>(*files.report) : std::cerr,
-        [](void* claimed, std::string const& file, std::string const& description) {
-            claim_file(*static_cast<std::vector<opened_file>*>(claimed), file, description);
-        },
-        &opened);
+    ut_detail::open_run_reporters(files.report ? static_cast<std::ostream&>(*files.report) : std::cerr,
+                                  claim_into, &opened);
     if ((runtime_config::repeat() > 1 || runtime_config::until_failure()) && !files.repeats) {
         files.repeats = new output::repeat_differences_report;
         run_results.add_listener(*files.repeats);

@@ -61,31 +61,6 @@ std::unique_ptr<std::ostream> open_stream(std::string const& file, std::string c
     return stream;
 }
 
-void open_one(reporter_entry const& entry, std::string const& file, std::ostream* report_stream,
-              claim_output_file claim, void* context)
-{
-    std::string const description = std::string("the ") + entry.file_noun + " file \"" + file + '"';
-    run_reporter r{nullptr, nullptr, report_stream != nullptr};
-    if (entry.writes_its_file) {
-        if (file.empty())
-            throw std::logic_error(std::string("--reporter=") + entry.name + ": the " + entry.name +
-                                   " reporter writes a file of its own; name it, --reporter=" + entry.name +
-                                   ":FILE");
-        // A stream it never writes, for the base's sake.
-        r.stream = std::make_unique<std::ostream>(nullptr);
-        r.the_reporter = entry.make(reporter_target{*r.stream, file});
-        name_output(r.the_reporter.get(), description);
-    } else if (report_stream != nullptr) {
-        r.the_reporter = entry.make(reporter_target{*report_stream, std::string()});
-    } else {
-        r.stream = open_stream(file, description);
-        r.the_reporter = entry.make(reporter_target{*r.stream, file});
-    }
-    if (!file.empty())
-        claim(context, file, description);
-    s_run_reporters().push_back(std::move(r));
-}
-
 reporter_entry const& named(std::string const& name, std::string const& asked)
 {
     reporter_entry const* entry = reporters::find(name);
@@ -95,25 +70,81 @@ reporter_entry const& named(std::string const& name, std::string const& asked)
     return *entry;
 }
 
+// A reporter the parameters ask for, known before any output is opened.
+struct asked_reporter {
+    reporter_entry const* entry;
+    // Empty for one that writes on standard output or on the report's stream.
+    std::string file;
+    // The slowest cases of --show_slowest, written on the report's stream.
+    bool on_report_stream;
+
+    std::string description() const { return std::string("the ") + entry->file_noun + " file \"" + file + '"'; }
+};
+
+// Every reporter asked for, in the order they are made. An unknown name, or a reporter that needs
+// a file and has none, is refused here, before any output's file is opened.
+std::vector<asked_reporter> asked_reporters()
+{
+    check_reporter_names();
+    std::vector<asked_reporter> asked;
+    if (!runtime_config::junit_file().empty())
+        asked.push_back(asked_reporter{&named("junit", "junit"), runtime_config::junit_file(), false});
+    if (!runtime_config::html_report().empty())
+        asked.push_back(asked_reporter{&named("html", "html"), runtime_config::html_report(), false});
+    if (runtime_config::show_slowest() > 0)
+        asked.push_back(asked_reporter{&named("slowest", "slowest"), std::string(), true});
+    for (std::string const& text : runtime_config::reporters_asked()) {
+        std::string::size_type const colon = text.find(':');
+        std::string const name = text.substr(0, colon);
+        reporter_entry const& entry = named(name, text);
+        std::string file = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+        if (entry.writes_its_file && file.empty())
+            throw std::logic_error(std::string("--reporter=") + entry.name + ": the " + entry.name +
+                                   " reporter writes a file of its own; name it, --reporter=" + entry.name +
+                                   ":FILE");
+        asked.push_back(asked_reporter{&entry, std::move(file), false});
+    }
+    return asked;
+}
+
+void open_one(asked_reporter const& asked, std::ostream& report_stream, claim_output_file claim, void* context)
+{
+    reporter_entry const& entry = *asked.entry;
+    std::string const description = asked.description();
+    run_reporter r{nullptr, nullptr, asked.on_report_stream};
+    if (entry.writes_its_file) {
+        // A stream it never writes, for the base's sake.
+        r.stream = std::make_unique<std::ostream>(nullptr);
+        r.the_reporter = entry.make(reporter_target{*r.stream, asked.file});
+        name_output(r.the_reporter.get(), description);
+    } else if (asked.on_report_stream) {
+        r.the_reporter = entry.make(reporter_target{report_stream, std::string()});
+    } else {
+        r.stream = open_stream(asked.file, description);
+        r.the_reporter = entry.make(reporter_target{*r.stream, asked.file});
+    }
+    if (!asked.file.empty())
+        claim(context, asked.file, description);
+    s_run_reporters().push_back(std::move(r));
+}
+
 } // namespace
+
+void claim_run_reporter_files(claim_output_file claim, void* context)
+{
+    if (!s_run_reporters().empty())
+        return;
+    for (asked_reporter const& asked : asked_reporters())
+        if (!asked.file.empty())
+            claim(context, asked.file, asked.description());
+}
 
 void open_run_reporters(std::ostream& report_stream, claim_output_file claim, void* context)
 {
     if (!s_run_reporters().empty())
         return;
-    check_reporter_names();
-    if (!runtime_config::junit_file().empty())
-        open_one(named("junit", "junit"), runtime_config::junit_file(), nullptr, claim, context);
-    if (!runtime_config::html_report().empty())
-        open_one(named("html", "html"), runtime_config::html_report(), nullptr, claim, context);
-    if (runtime_config::show_slowest() > 0)
-        open_one(named("slowest", "slowest"), std::string(), &report_stream, claim, context);
-    for (std::string const& asked : runtime_config::reporters_asked()) {
-        std::string::size_type const colon = asked.find(':');
-        std::string const name = asked.substr(0, colon);
-        std::string const file = colon == std::string::npos ? std::string() : asked.substr(colon + 1);
-        open_one(named(name, asked), file, nullptr, claim, context);
-    }
+    for (asked_reporter const& asked : asked_reporters())
+        open_one(asked, report_stream, claim, context);
 }
 
 bool run_reporters_read_records()

@@ -2,7 +2,8 @@
 # Runs the output_files program with each output file on a full device (/dev/full), on a file
 # system too small for it, and with two outputs named to one file. A file that could not be
 # written must fail the run with exit code 200 and a line naming it, never crash it or let it
-# report success; two outputs on one regular file are refused before any case runs.
+# report success; two outputs on one regular file are refused before any case runs, leaving a
+# file that existed as it was.
 #
 # usage: output_files.sh PROGRAM
 set -u
@@ -90,20 +91,35 @@ else
     echo "note: no 16 KiB file system could be mounted; the file size limit stood in for it"
 fi
 
-# ---- Two outputs named to one file (by the same name or another path to it) are refused.
+# ---- Two outputs named to one file (by the same name or another path to it) are refused, and
+# so are parameters that name no reporter or none a file it needs. Each refusal is checked with
+# the file new and with the file holding an earlier run's content, which the refusal must leave
+# as it was: the outputs' claims are decided before any file is opened (opening truncates).
 cd "$work" || exit 1
 while IFS='|' read -r first second line; do
-    rm -f shared.out
-    "$program" "$first" "$second" >"$work/out" 2>"$work/err" </dev/null
-    expect "$first $second" 200 $? "$work/err" "Varno.Test internal framework error: $line"
-    if grep -q "Running" "$work/out"; then
-        fail "$first $second: cases ran"
-    fi
+    for before in new old; do
+        rm -f shared.out
+        [ "$before" = new ] || printf 'an earlier run\n' >shared.out
+        "$program" "$first" "$second" >"$work/out" 2>"$work/err" </dev/null
+        expect "$first $second ($before file)" 200 $? "$work/err" "Varno.Test internal framework error: $line"
+        if grep -q "Running" "$work/out"; then
+            fail "$first $second ($before file): cases ran"
+        fi
+        if [ "$before" = old ] && [ "$(cat shared.out 2>/dev/null)" != "an earlier run" ]; then
+            fail "$first $second: the existing file was changed by the refusal; it holds:"
+            cat shared.out
+        fi
+    done
 done <<CASES
 --log_file=shared.out|--junit_file=shared.out|the log file "shared.out" and the JUnit file "shared.out" are the same file; each output needs a file of its own
 --log_file=shared.out|--report_file=./shared.out|the log file "shared.out" and the report file "./shared.out" are the same file; each output needs a file of its own
 --report_file=shared.out|--html_report=shared.out|the report file "shared.out" and the HTML report file "shared.out" are the same file; each output needs a file of its own
 --junit_file=shared.out|--html_report=../${work##*/}/shared.out|the JUnit file "shared.out" and the HTML report file "../${work##*/}/shared.out" are the same file; each output needs a file of its own
+--reporter=junit:shared.out|--reporter=tap:shared.out|the JUnit file "shared.out" and the TAP file "shared.out" are the same file; each output needs a file of its own
+--junit_file=shared.out|--reporter=json:./shared.out|the JUnit file "shared.out" and the JSON Lines file "./shared.out" are the same file; each output needs a file of its own
+--log_file=shared.out|--reporter=tap:shared.out|the log file "shared.out" and the TAP file "shared.out" are the same file; each output needs a file of its own
+--log_file=shared.out|--reporter=tapp:t.tap|--reporter=tapp:t.tap: no reporter is called "tapp"; --list_reporters lists them
+--report_file=shared.out|--reporter=junit|--reporter=junit: the junit reporter writes a file of its own; name it, --reporter=junit:FILE
 CASES
 # A device may serve several outputs.
 "$program" --log_file=/dev/null --report_file=/dev/null --junit_file=/dev/null --html_report=/dev/null \
