@@ -10,6 +10,9 @@
   compile/<fw>_std_headers.cpp  one trivial test case in a file that includes the usual standard
                            headers first, and compile/none_std_headers.cpp the same headers alone,
                            for the cost of the framework's header on a real file
+  compile/<fw>_single_file.cpp  one trivial test case in a file that compiles the whole framework,
+                           main included (Varno.Test's single-file mode, Catch2's and doctest's
+                           implementation in one file); GoogleTest has no such form
 
 Files are rewritten only when their text changes, so that a rebuild compiles nothing anew.
 """
@@ -133,6 +136,22 @@ def compile_std_headers(d):
     return "".join(out)
 
 
+# How a file asks for the whole framework compiled into it, main included.
+SINGLE_FILE = {
+    "varno": '#define VARNO_AUTO_TEST_MAIN "single file"\n#include <varno/test/included/unit_test.hpp>\n',
+    "catch2": "#define CATCH_CONFIG_MAIN\n#include <catch2/catch.hpp>\n",
+    "doctest": "#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN\n#include <doctest/doctest.h>\n",
+}
+
+
+def compile_single_file(d):
+    """A whole test program in one file, the framework's implementation and main included."""
+    out = [top_comment("one trivial test case, the whole framework compiled in the same file"),
+           SINGLE_FILE[d.fw] + "\n", d.case_open("trivial")]
+    out.append("    %s\n}\n" % d.boolean("1 + 1 == 2"))
+    return "".join(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True, type=pathlib.Path)
@@ -149,6 +168,8 @@ def main():
         write_if_changed(args.out / "compile" / ("%s_trivial.cpp" % fw), compile_trivial(d))
         write_if_changed(args.out / "compile" / ("%s_std_headers.cpp" % fw), compile_std_headers(d))
     write_if_changed(args.out / "compile" / "none_std_headers.cpp", compile_std_headers(None))
+    for fw in SINGLE_FILE:
+        write_if_changed(args.out / "compile" / ("%s_single_file.cpp" % fw), compile_single_file(Dialect(fw)))
     write_if_changed(args.out / "compile" / "varno_expr_100x10.cpp", compile_100x10(Dialect("varno", True)))
     write_if_changed(args.out / "cases" / "varno_main.cpp", varno_main())
 

@@ -27,6 +27,8 @@ import tempfile
 
 PEERS = ("gtest", "catch2", "doctest")
 FRAMEWORKS = ("varno",) + PEERS
+# The frameworks that can be compiled whole into the test program's one file.
+SINGLE_FILE_FRAMEWORKS = ("varno", "catch2", "doctest")
 TITLES = {"varno": "Varno.Test", "gtest": "GoogleTest", "catch2": "Catch2", "doctest": "doctest",
           "plain": "plain loop"}
 
@@ -263,12 +265,18 @@ def compile_figures(paths, args, work_dir):
     medians = hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir)
     for fw in FRAMEWORKS:
         figures[("header_cost", fw)] = (medians[fw] - medians["none"]) * 1000.0
+
+    # A one-case program with the whole framework compiled in its file (GoogleTest has no such form).
+    for row, level in (("single_file_O0", "-O0"), ("single_file_O2", "-O2")):
+        commands = {fw: command(gen / ("%s_single_file.cpp" % fw), level) for fw in SINGLE_FILE_FRAMEWORKS}
+        for fw, value in hyperfine_medians(commands, args.rounds, args.compile_runs, 1, work_dir).items():
+            figures[(row, fw)] = value
     return figures
 
 
 # The rows of the table: key, title, unit, and Varno.Test's target as (text, test of the figures).
 def best_peer(fig, row):
-    return min(fig[(row, p)] for p in PEERS)
+    return min(fig[(row, p)] for p in PEERS if (row, p) in fig)
 
 
 ROWS = [
@@ -320,6 +328,10 @@ ROWS = [
     ("realistic_O2", "compile the realistic file, -O2", "s",
      ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
     ("header_cost", "the header's cost on a file that includes the usual standard headers (one trivial test), -O0", "ms",
+     ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
+    ("single_file_O0", "compile a one-case program with the whole framework in its file (Varno.Test's single-file mode, the peers' implementation with main), -O0", "s",
+     ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
+    ("single_file_O2", "compile the same program, -O2", "s",
      ("≤ doctest", lambda f, r: f[(r, "varno")] <= f[(r, "doctest")])),
 ]
 
