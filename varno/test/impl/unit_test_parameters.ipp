@@ -7,7 +7,6 @@
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/utils/basic_cstring/compare.hpp>
 #include <varno/test/utils/basic_cstring/io.hpp>
-#include <varno/test/utils/fixed_mapping.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -452,29 +451,45 @@ int seed_of(parameter_value const& v)
     return static_cast<int>(seed);
 }
 
+// A name a parameter's value may give, in any case, and what it stands for.
+template <typename Value> struct named_value {
+    const_string name;
+    Value value;
+};
+
+// The value of the entry named `text` (ASCII letters compare without case), else `unknown`.
+template <typename Value, std::size_t N>
+Value value_named(const_string text, named_value<Value> const (&table)[N], Value unknown)
+{
+    for (named_value<Value> const& entry : table)
+        if (entry.name.size() == text.size() &&
+            ut_detail::case_ins<char const>::compare(entry.name.begin(), text.begin(), text.size()) == 0)
+            return entry.value;
+    return unknown;
+}
+
 unit_test::log_level log_level_named(parameter_value const& v)
 {
-    fixed_mapping<const_string, unit_test::log_level, case_ins_less<char const>> const log_level_name(
-        "all", log_successful_tests, "success", log_successful_tests, "test_suite", log_test_suites,
-        "message", log_messages, "warning", log_warnings, "error", log_all_errors, "cpp_exception",
-        log_cpp_exception_errors, "system_error", log_system_errors, "fatal_error", log_fatal_errors,
-        "nothing", log_nothing, invalid_log_level);
-    return log_level_name[v.text];
+    static named_value<unit_test::log_level> const names[] = {
+        {"all", log_successful_tests},   {"success", log_successful_tests},
+        {"test_suite", log_test_suites}, {"message", log_messages},
+        {"warning", log_warnings},       {"error", log_all_errors},
+        {"cpp_exception", log_cpp_exception_errors}, {"system_error", log_system_errors},
+        {"fatal_error", log_fatal_errors}, {"nothing", log_nothing}};
+    return value_named(v.text, names, invalid_log_level);
 }
 
 unit_test::report_level report_level_named(parameter_value const& v)
 {
-    fixed_mapping<const_string, unit_test::report_level, case_ins_less<char const>> const report_level_name(
-        "confirm", CONFIRMATION_REPORT, "short", SHORT_REPORT, "detailed", DETAILED_REPORT, "no", NO_REPORT,
-        INV_REPORT_LEVEL);
-    return report_level_name[v.text];
+    static named_value<unit_test::report_level> const names[] = {
+        {"confirm", CONFIRMATION_REPORT}, {"short", SHORT_REPORT}, {"detailed", DETAILED_REPORT}, {"no", NO_REPORT}};
+    return value_named(v.text, names, INV_REPORT_LEVEL);
 }
 
 output_format format_named(parameter_value const& v)
 {
-    fixed_mapping<const_string, output_format, case_ins_less<char const>> const output_format_name(
-        "HRF", CLF, "CLF", CLF, "XML", XML, CLF);
-    return output_format_name[v.text];
+    static named_value<output_format> const names[] = {{"HRF", CLF}, {"CLF", CLF}, {"XML", XML}};
+    return value_named(v.text, names, CLF);
 }
 
 // The output format, when given, overrides what the log's and the report's formats gave.

@@ -5,7 +5,6 @@
 
 #include <varno/test/utils/xml_printer.hpp>
 
-#include <varno/test/utils/fixed_mapping.hpp>
 #include <varno/test/utils/utf8.hpp>
 
 #include <ostream>
@@ -62,6 +61,23 @@ void print_byte_escape(std::ostream& where_to, unsigned char byte)
     where_to.write(text, sizeof text);
 }
 
+// The name of the entity that stands for a byte classed `entity`.
+char const* entity_name(unsigned char byte)
+{
+    switch (byte) {
+    case '<':
+        return "lt";
+    case '>':
+        return "gt";
+    case '&':
+        return "amp";
+    case '\'':
+        return "apos";
+    default: // '"'
+        return "quot";
+    }
+}
+
 // Written unformatted, like the plain runs, so a width left on the stream pads nothing.
 void print_entity(std::ostream& where_to, char const* name)
 {
@@ -74,9 +90,6 @@ void print_entity(std::ostream& where_to, char const* name)
 
 void print_escaped(std::ostream& where_to, const_string value)
 {
-    static fixed_mapping<char, char const*> const char_type('<', "lt", '>', "gt", '&', "amp", '\'', "apos",
-                                                            '"', "quot", static_cast<char const*>(nullptr));
-
     auto const* const end = reinterpret_cast<unsigned char const*>(value.end());
     auto const* p = reinterpret_cast<unsigned char const*>(value.begin());
     auto const* run = p; // start of the plain text not yet written
@@ -101,7 +114,7 @@ void print_escaped(std::ostream& where_to, const_string value)
             break;
         case entity:
             flush_run();
-            print_entity(where_to, char_type[static_cast<char>(*p)]);
+            print_entity(where_to, entity_name(*p));
             break;
         case forbidden:
             flush_run();
