@@ -60,7 +60,7 @@ void event_fanout::add_observer(test_observer& observer)
         add(*own);
         return;
     }
-    m_adapters.push_back(std::make_unique<observer_adapter>(observer));
+    m_adapters.push_back(std::unique_ptr<test_event_listener>(new observer_adapter(observer)));
     m_listeners.push_back(m_adapters.back().get());
 }
 

@@ -96,7 +96,7 @@ void github_reporter::annotate(char const* command, const_string file, std::size
 // The table's "github" row.
 std::unique_ptr<reporter> make_github(reporter_target const& target)
 {
-    return std::make_unique<github_reporter>(target);
+    return reporters::make<github_reporter>(target);
 }
 
 } // namespace reporters

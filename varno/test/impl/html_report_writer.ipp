@@ -406,8 +406,8 @@ namespace reporters {
 // The table's "html" row.
 std::unique_ptr<reporter> make_html(reporter_target const& target)
 {
-    return std::make_unique<records_reporter<output::html_report_writer>>(
-        target, std::make_unique<output::html_report_writer>(target.out));
+    return std::unique_ptr<reporter>(new records_reporter<output::html_report_writer>(
+        target, std::make_unique<output::html_report_writer>(target.out)));
 }
 
 } // namespace reporters

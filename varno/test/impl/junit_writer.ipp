@@ -317,7 +317,7 @@ std::unique_ptr<reporter> make_junit(reporter_target const& target)
     auto junit = std::make_unique<output::junit_writer>();
     if (!junit->open(target.file))
         throw std::logic_error("the JUnit file \"" + target.file + "\" could not be opened for writing");
-    return std::make_unique<junit_reporter>(target, std::move(junit));
+    return std::unique_ptr<reporter>(new junit_reporter(target, std::move(junit)));
 }
 
 } // namespace reporters

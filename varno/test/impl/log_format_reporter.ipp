@@ -140,14 +140,14 @@ void log_format_reporter::entry(log_level level, const_string file, std::size_t 
 // The table's "log_hrf" and "log_xml" rows.
 std::unique_ptr<reporter> make_log_hrf(reporter_target const& target)
 {
-    return std::make_unique<log_format_reporter>(target, std::make_unique<output::compiler_log_formatter>(),
-                                                 runtime_config::log_level());
+    return std::unique_ptr<reporter>(new log_format_reporter(
+        target, std::unique_ptr<unit_test_log_formatter>(new output::compiler_log_formatter), runtime_config::log_level()));
 }
 
 std::unique_ptr<reporter> make_log_xml(reporter_target const& target)
 {
-    return std::make_unique<log_format_reporter>(target, std::make_unique<output::xml_log_formatter>(),
-                                                 runtime_config::log_level());
+    return std::unique_ptr<reporter>(new log_format_reporter(
+        target, std::unique_ptr<unit_test_log_formatter>(new output::xml_log_formatter), runtime_config::log_level()));
 }
 
 } // namespace reporters

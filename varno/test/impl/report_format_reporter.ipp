@@ -35,12 +35,14 @@ void report_format_reporter::finish()
 // The table's "report_hrf" and "report_xml" rows.
 std::unique_ptr<reporter> make_report_hrf(reporter_target const& target)
 {
-    return std::make_unique<report_format_reporter>(target, std::make_unique<output::plain_report_formatter>());
+    return std::unique_ptr<reporter>(new report_format_reporter(
+        target, std::unique_ptr<results_reporter::format>(new output::plain_report_formatter)));
 }
 
 std::unique_ptr<reporter> make_report_xml(reporter_target const& target)
 {
-    return std::make_unique<report_format_reporter>(target, std::make_unique<output::xml_report_formatter>());
+    return std::unique_ptr<reporter>(new report_format_reporter(
+        target, std::unique_ptr<results_reporter::format>(new output::xml_report_formatter)));
 }
 
 } // namespace reporters

@@ -125,7 +125,7 @@ class results_reporter_impl {
 public:
     results_reporter_impl()
         : m_output(&std::cerr), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cerr)),
-          m_report_level(CONFIRMATION_REPORT), m_formatter(std::make_unique<output::plain_report_formatter>())
+          m_report_level(CONFIRMATION_REPORT), m_formatter(new output::plain_report_formatter)
     {
     }
 
@@ -183,10 +183,10 @@ void set_format(output_format f)
 {
     switch (f) {
     case CLF:
-        s_rr_impl().m_formatter = std::make_unique<output::plain_report_formatter>();
+        s_rr_impl().m_formatter.reset(new output::plain_report_formatter);
         break;
     case XML:
-        s_rr_impl().m_formatter = std::make_unique<output::xml_report_formatter>();
+        s_rr_impl().m_formatter.reset(new output::xml_report_formatter);
         break;
     }
 }

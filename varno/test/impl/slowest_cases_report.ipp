@@ -97,8 +97,8 @@ public:
 std::unique_ptr<reporter> make_slowest(reporter_target const& target)
 {
     counter_t const asked = runtime_config::show_slowest();
-    return std::make_unique<slowest_reporter>(target,
-                                              std::make_unique<output::slowest_cases_report>(asked > 0 ? asked : 10));
+    return std::unique_ptr<reporter>(
+        new slowest_reporter(target, std::make_unique<output::slowest_cases_report>(asked > 0 ? asked : 10)));
 }
 
 } // namespace reporters

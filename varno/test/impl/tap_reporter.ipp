@@ -103,8 +103,8 @@ namespace reporters {
 // The table's "tap" row.
 std::unique_ptr<reporter> make_tap(reporter_target const& target)
 {
-    return std::make_unique<records_reporter<output::tap_writer>>(target,
-                                                                  std::make_unique<output::tap_writer>(target.out));
+    return std::unique_ptr<reporter>(
+        new records_reporter<output::tap_writer>(target, std::make_unique<output::tap_writer>(target.out)));
 }
 
 } // namespace reporters

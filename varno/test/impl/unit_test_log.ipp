@@ -54,7 +54,7 @@ struct unit_test_log_impl {
     unit_test_log_impl()
         : m_stream(&std::cout), m_stream_state_saver(std::make_unique<ios_state_saver>(std::cout)),
           m_threshold_level(log_all_errors),
-          m_log_formatter(std::make_unique<output::compiler_log_formatter>()), m_entry_in_progress(false)
+          m_log_formatter(new output::compiler_log_formatter), m_entry_in_progress(false)
     {
     }
 
