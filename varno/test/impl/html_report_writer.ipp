@@ -367,7 +367,10 @@ void html_report_writer::write_chart()
         suites.erase(std::remove_if(suites.begin(), suites.end(),
                                     [](auto const& s) { return s.first.find('/') == std::string::npos; }),
                      suites.end());
-    std::stable_sort(suites.begin(), suites.end(), [](auto const& a, auto const& b) { return a.second > b.second; });
+    // Slowest first; equal times keep the order of the names.
+    std::sort(suites.begin(), suites.end(), [](auto const& a, auto const& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     if (suites.size() > chart_cases)
         suites.resize(chart_cases);
 
