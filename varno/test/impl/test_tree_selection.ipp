@@ -153,14 +153,17 @@ void test_tree_selection::keep_shard(test_suite& master, unsigned long index, un
     // Groups are dealt round robin in the order of their first case, the first to shard 0: with
     // no dependencies, every case is its own group.
     std::vector<unsigned long> shard_of_group(cases.size(), count);
-    std::unordered_map<test_unit_id, bool> in_shard;
     unsigned long next = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         unsigned long& shard = shard_of_group[root(i)];
         if (shard == count)
             shard = next++ % count;
-        in_shard[cases[i]] = shard == index;
     }
+    // A case's run beneath it is the case alone: its group's shard says whether it stays.
+    auto in_shard = [&](test_unit_id id) {
+        auto const found = beneath.find(id);
+        return found != beneath.end() && shard_of_group[root(found->second.first)] == index;
+    };
 
     std::vector<const_string> path;
     prune(
@@ -168,7 +171,7 @@ void test_tree_selection::keep_shard(test_suite& master, unsigned long index, un
         [&](test_unit_id id, std::vector<const_string> const&, int) {
             if (is_suite(id))
                 return std::make_pair(keep::look_inside, 0);
-            return std::make_pair(in_shard[id] ? keep::whole : keep::nothing, 0);
+            return std::make_pair(in_shard(id) ? keep::whole : keep::nothing, 0);
         },
         0, path);
 }
