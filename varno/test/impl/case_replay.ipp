@@ -3,9 +3,13 @@
 #define VARNO_TEST_IMPL_CASE_REPLAY_IPP
 
 #include <varno/test/isolation/case_replay.hpp>
+#include <varno/test/isolation/capture_files.hpp>
+#include <varno/test/isolation/case_causes.hpp>
 #include <varno/test/detail/log_replay.hpp>
 #include <varno/test/event_fanout.hpp>
 #include <varno/test/framework.hpp>
+
+#include <iostream>
 
 namespace varno {
 namespace unit_test {
@@ -170,6 +174,43 @@ void case_replayer::receive(messages::case_end, int const&, std::uint64_t const&
 {
     m_ended = true;
     m_elapsed = static_cast<unsigned long>(elapsed);
+}
+
+unsigned long replay_record(case_record& rec, case_event_target& target, int out_fd, int err_fd)
+{
+    case_replayer r(target);
+    case_protocol::decode_result result = case_protocol::decode(rec.stream.data(), rec.stream.size(), r);
+    if (rec.malformed)
+        result = case_protocol::decode_result::malformed;
+
+    // Passes shown on the board after the last message that went out.
+    if (!rec.complete && rec.passes_shown > r.m_passes)
+        target.passes(rec.passes_shown - r.m_passes);
+
+    // What the run's process found itself reaches the listeners as the monitor's report would.
+    if (result != case_protocol::decode_result::complete) {
+        std::string const cause = result == case_protocol::decode_result::malformed && rec.interrupted_by == 0
+                                      ? std::string("test case process sent malformed results")
+                                      : cause_of_death(rec);
+        framework::exception_caught(execution_exception(code_of_death(rec), const_string(cause.data(), cause.size())));
+        framework::test_unit_aborted();
+    } else if (r.m_capture_failed) {
+        // The body ran to its end, but what it wrote cannot all be shown.
+        char const cause[] = "test case output could not be captured in full";
+        framework::exception_caught(
+            execution_exception(execution_exception::system_error, const_string(cause, sizeof cause - 1)));
+        framework::test_unit_aborted();
+    }
+
+    // The body's own output, after its events and before the case's end.
+    if (rec.out_end > rec.out_begin)
+        pass_on_capture(out_fd, rec.out_begin, rec.out_end, std::cout);
+    if (rec.err_end > rec.err_begin)
+        pass_on_capture(err_fd, rec.err_begin, rec.err_end, std::cerr);
+
+    unsigned long const elapsed = r.m_ended ? r.m_elapsed : rec.elapsed;
+    rec.stream.release();
+    return elapsed;
 }
 
 } // namespace isolated_run

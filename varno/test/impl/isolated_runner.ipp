@@ -1,12 +1,10 @@
-// The isolated run's scheduling: which slot's worker runs which case, when workers are made and
-// ended, and the walk that waits for each case and replays it in tree order. The worker itself
-// (and how it is executed anew) is worker.hpp, what it shares with the run's process
+// The isolated run's scheduling: which slot's worker runs which case, when workers are made, and
+// the walk that waits for each case and replays it in tree order. The slots and the worker
+// processes in them are worker_slots.hpp, what is taken from a worker worker_results.hpp, the
+// worker itself (and how it is executed anew) worker.hpp, what it shares with the run's process
 // worker_board.hpp, its captured output capture_files.hpp, its messages case_protocol.hpp, what
 // it sends case_recorder.hpp, their replay case_replay.hpp, and what a case whose worker died
 // reports case_causes.hpp.
-//
-// Each of the `jobs` slots holds at most one worker at a time and owns what its workers need, made
-// when it first gets one: its capture files and its board.
 //
 // A worker runs the cases it is sent, one after another, until its command socket closes. After a
 // case that ended by a caught fatal signal, a time-out or a critical error, whose body was left by
@@ -30,15 +28,13 @@
 
 #include <varno/test/isolation/isolated_runner.hpp>
 #include <varno/test/isolation/capture_files.hpp>
-#include <varno/test/isolation/case_causes.hpp>
 #include <varno/test/isolation/case_protocol.hpp>
 #include <varno/test/isolation/case_record.hpp>
 #include <varno/test/isolation/case_replay.hpp>
-#include <varno/test/isolation/worker.hpp>
 #include <varno/test/isolation/worker_board.hpp>
-#include <varno/test/detail/log_replay.hpp>
+#include <varno/test/isolation/worker_results.hpp>
+#include <varno/test/isolation/worker_slots.hpp>
 #include <varno/test/detail/run_guard.hpp>
-#include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/unit_test_suite.hpp>
 
@@ -46,55 +42,19 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
-#include <deque>
-#include <initializer_list>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varno {
 namespace unit_test {
 namespace ut_detail {
-
-namespace isolated_run {
-
-struct slot {
-    pid_t pid = -1;  // the worker, or -1 while the slot has none
-    int fd = -1;     // the read end of its doorbell
-    int cmd_fd = -1; // the run's end of the socket that takes its commands
-    int out_fd = -1;
-    int err_fd = -1;
-    int board_fd = -1; // the board's memory, for a worker that is executed anew
-    worker_board* board = nullptr;
-    // Received and not yet cut into cases; how much of the ring that was (kept here, since a body
-    // can write over the ring's own count).
-    std::string stream;
-    std::uint64_t taken = 0;
-    // The records sent to the worker and not yet done, in the order it runs them.
-    std::deque<std::size_t> queue;
-    // How much of the captures the slot's cases have had so far.
-    std::uint64_t out_seen = 0, err_seen = 0;
-    // Why the run's process ended the worker, for the case it was running.
-    bool timed_out = false;
-    bool runaway = false;
-    bool malformed = false;
-    // Cases the slot's present worker has ended.
-    std::size_t ended = 0;
-    // Whether the slot ever had a worker; whether it makes no more, since one could not be made.
-    bool had_worker = false;
-    bool retired = false;
-};
-
-} // namespace isolated_run
 
 using namespace isolated_run;
 
@@ -120,8 +80,6 @@ std::size_t const MAX_CHUNK = 128;
 // About how much work one command hands out, once the cases' times are known: the most by which
 // one worker can finish after the others.
 std::uint64_t const CHUNK_WORK_US = 2000;
-// More than this from one case is taken as runaway output.
-std::size_t const MAX_CASE_STREAM = std::size_t(1) << 30;
 
 // Lists the cases in the order the walk will visit them. A case may start early when neither it
 // nor any suite around it depends on other units: then the walk is sure to reach it and run it.
@@ -157,76 +115,8 @@ private:
 
 struct isolated_runner::impl {
     impl(unsigned int jobs, bool one_case_per_worker, body_runner run_body, case_event_target& target)
-        : m_slots(jobs == 0 ? 1 : jobs), m_one_case(one_case_per_worker), m_run_body(run_body),
-          m_target(target)
+        : m_slots(jobs, one_case_per_worker, run_body), m_one_case(one_case_per_worker), m_target(target)
     {
-        // A program that ignores SIGCHLD (or asks not to keep ended children) would have its
-        // workers reaped by the system, and how they ended lost: the run waits for them itself,
-        // and the program's action is put back at its end and in every worker.
-        if (::sigaction(SIGCHLD, nullptr, &m_program_sigchld) == 0 &&
-            (m_program_sigchld.sa_handler == SIG_IGN || (m_program_sigchld.sa_flags & SA_NOCLDWAIT) != 0)) {
-            struct sigaction keep = m_program_sigchld;
-            if (keep.sa_handler == SIG_IGN)
-                keep.sa_handler = SIG_DFL;
-            keep.sa_flags &= ~SA_NOCLDWAIT;
-            m_sigchld_changed = ::sigaction(SIGCHLD, &keep, nullptr) == 0;
-        }
-        // A program with threads gets workers that run the program anew (its static initializers
-        // and its tree building included): a copy made by fork alone would hold the locks its
-        // other threads held, for ever.
-        if (has_other_threads()) {
-            m_arguments = program_arguments();
-            m_execute_workers = !m_arguments.empty();
-            m_fingerprint = tree_fingerprint();
-        }
-    }
-
-    // A slot's board and captures, made when it first gets a worker: a run of few cases, or of
-    // cases a few workers keep up with, pays for no more. A mapping per slot, so that a worker
-    // keeps only its own. 0, or the error that keeps the slot from starting workers.
-    int equip(slot& s) const
-    {
-        // A worker executed anew maps the board from a descriptor; one made by fork alone
-        // inherits the mapping.
-        if (s.board == nullptr && (s.board = make_board(m_execute_workers, s.board_fd)) == nullptr)
-            return errno;
-        for (int* fd : {&s.out_fd, &s.err_fd})
-            if (*fd < 0 && (*fd = capture_file()) < 0)
-                return errno;
-        return 0;
-    }
-
-    // Gives back what an unused slot was equipped with.
-    static void unequip(slot& s)
-    {
-        close_descriptor(s.out_fd);
-        close_descriptor(s.err_fd);
-        close_descriptor(s.board_fd);
-        unmap_board(s.board);
-    }
-
-    ~impl()
-    {
-        // A worker's copy (a body called exit()) owns no process and must not touch the boards.
-        if (m_in_worker)
-            return;
-        m_stopping = true;
-        // Every worker is killed first and reaped after, so that their ends overlap.
-        for (slot& s : m_slots)
-            if (s.pid > 0)
-                ::kill(s.pid, SIGKILL);
-        for (slot& s : m_slots) {
-            stop(s);
-            unequip(s);
-        }
-        restore_program_sigchld();
-    }
-
-    void restore_program_sigchld()
-    {
-        if (m_sigchld_changed)
-            ::sigaction(SIGCHLD, &m_program_sigchld, nullptr);
-        m_sigchld_changed = false;
     }
 
     // ---- Workers.
@@ -234,106 +124,27 @@ struct isolated_runner::impl {
     // Makes a worker in slot `si` that runs the given records first.
     void start_worker(std::size_t si, std::vector<std::size_t> const& records)
     {
-        slot& s = m_slots[si];
         if (m_tree_differs) {
             fail_to_start(si, records, 0);
             return;
         }
-        if (int const error = equip(s)) {
-            worker_not_started(si, records, error);
-            return;
-        }
-        // What the run's process has written but not yet passed on would otherwise be written
-        // again by a worker that flushes or exits.
-        std::cout.flush();
-        std::cerr.flush();
-        std::clog.flush();
-        std::fflush(nullptr);
-        log_replay::flush_streams();
-
         std::vector<test_unit_id> ids;
         ids.reserve(records.size());
         for (std::size_t r : records)
             ids.push_back(m_records[r].tc->p_id);
-        s.board->running = INV_TEST_UNIT_ID;
-        s.board->passes.show(0);
-        s.board->show_start_error(0);
-        s.board->ended = 0;
-        s.board->ring.written = s.board->ring.taken = 0;
-        s.taken = 0;
-        s.board->ring.reader_waits = 0;
-
-        // Messages come back through the ring, with a pipe for the doorbell; commands go out
-        // through a socket, which a send to a dead worker cannot turn into a SIGPIPE.
-        int fds[2] = {-1, -1}, cmd[2] = {-1, -1};
-        if (::pipe2(fds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cmd) != 0) {
-            int const error = errno;
-            for (int fd : {fds[0], fds[1]})
-                if (fd >= 0)
-                    ::close(fd);
+        if (int const error = m_slots.launch(si, ids)) {
             worker_not_started(si, records, error);
             return;
         }
-        // Everything a worker executed anew needs is made before the fork: its child may only make
-        // calls that take no lock.
-        worker_descriptors const given{fds[1], cmd[1], s.board_fd, s.out_fd, s.err_fd};
-        execution_plan exec;
-        if (m_execute_workers)
-            prepare_execution(exec, m_arguments, given, m_one_case, m_fingerprint);
-        pid_t pid = ::fork();
-        // A limit on processes may only be reached for a moment (a worker that ended is still
-        // being reaped): the last slot that can make workers tries a few more times before its
-        // cases fail.
-        for (unsigned attempt = 0; pid < 0 && errno == EAGAIN && attempt < 5 && only_usable_slot(si); ++attempt) {
-            struct timespec const pause = {0, 1000000L << attempt};
-            ::nanosleep(&pause, nullptr);
-            pid = ::fork();
-        }
-        if (pid < 0) {
-            int const error = errno;
-            for (int fd : {fds[0], fds[1], cmd[0], cmd[1]})
-                ::close(fd);
-            worker_not_started(si, records, error);
-            return;
-        }
-        if (pid == 0 && m_execute_workers)
-            execute_worker(exec, given, *s.board, m_sigchld_changed ? &m_program_sigchld : nullptr);
-        if (pid == 0) {
-            ::close(fds[0]);
-            ::close(cmd[0]);
-            // Nothing of the other slots: a body that writes where it should not cannot reach
-            // another case's output.
-            int const out_fd = s.out_fd, err_fd = s.err_fd;
-            for (slot& any : m_slots) {
-                for (int fd : {any.fd, any.cmd_fd, any.out_fd, any.err_fd})
-                    if (fd >= 0 && fd != out_fd && fd != err_fd)
-                        ::close(fd);
-                // This process's copy of the runner owns no other process: a body that ends with
-                // exit() runs its destructor, which must not end the other workers.
-                any.pid = -1;
-                any.fd = any.cmd_fd = any.out_fd = any.err_fd = -1;
-                any.queue.clear();
-                // Nor their boards: a body that writes over memory reaches only its own.
-                if (&any != &s)
-                    unmap_board(any.board);
-            }
-            m_in_worker = m_stopping = true;
-            // The body sees SIGCHLD as the program left it.
-            restore_program_sigchld();
-            worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
-        }
-        ::close(fds[1]);
-        ::close(cmd[1]);
-        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         m_last_worker_added = clock_type::now();
         m_waited = std::chrono::microseconds(0);
-        s.pid = pid;
-        s.fd = fds[0];
-        s.cmd_fd = cmd[0];
-        s.ended = 0;
-        s.had_worker = true;
-        if (m_execute_workers)
-            send_command(s, ids);
+        queue_records(si, records);
+    }
+
+    // The records go to the slot's worker, after those it has.
+    void queue_records(std::size_t si, std::vector<std::size_t> const& records)
+    {
+        slot& s = m_slots[si];
         for (std::size_t r : records) {
             m_records[r].sent = true;
             m_records[r].slot = si;
@@ -341,28 +152,19 @@ struct isolated_runner::impl {
         }
     }
 
-    // Whether every other slot has given up making workers.
-    bool only_usable_slot(std::size_t si) const
-    {
-        for (std::size_t i = 0; i < m_slots.size(); ++i)
-            if (i != si && !m_slots[i].retired)
-                return false;
-        return true;
-    }
-
     // No worker could be made in slot `si`. While another slot may make one, this slot makes no
     // more (the run goes on with fewer jobs, and says so once) and its records go back to be
     // handed out again; only when no slot is left do they fail, with the reason.
     void worker_not_started(std::size_t si, std::vector<std::size_t> const& records, int error)
     {
-        if (only_usable_slot(si)) {
+        if (m_slots.only_usable_slot(si)) {
             fail_to_start(si, records, error);
             return;
         }
         slot& s = m_slots[si];
         s.retired = true;
         if (!s.had_worker)
-            unequip(s);
+            worker_slots::unequip(s);
         if (!m_warned_of_fewer_jobs) {
             m_warned_of_fewer_jobs = true;
             std::cout.flush();
@@ -393,109 +195,15 @@ struct isolated_runner::impl {
     // Hands records to slot `si`'s worker, making one if the slot has none.
     void send(std::size_t si, std::vector<std::size_t> const& records)
     {
-        slot& s = m_slots[si];
-        if (s.pid < 0) {
+        if (m_slots[si].pid < 0) {
             start_worker(si, records);
             return;
         }
         m_ids.clear();
         for (std::size_t r : records)
             m_ids.push_back(m_records[r].tc->p_id);
-        send_command(s, m_ids);
-        for (std::size_t r : records) {
-            m_records[r].sent = true;
-            m_records[r].slot = si;
-            s.queue.push_back(r);
-        }
-    }
-
-    void send_command(slot& s, std::vector<test_unit_id> const& ids)
-    {
-        m_command.clear();
-        case_protocol::append_command(m_command, ids.data(), ids.size());
-        // A worker that died meanwhile refuses it; its end hands the records to the next one.
-        char const* p = m_command.data();
-        std::size_t left = m_command.size();
-        while (left > 0) {
-            ssize_t const n = ::send(s.cmd_fd, p, left, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-
-    // Ends a slot's worker and forgets the cases it had.
-    void stop(slot& s)
-    {
-        if (s.pid > 0) {
-            ::kill(s.pid, SIGKILL);
-            while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        s.pid = -1;
-        close_descriptor(s.fd);
-        close_descriptor(s.cmd_fd);
-        s.queue.clear();
-        s.stream.clear();
-        s.timed_out = s.runaway = s.malformed = false;
-        if (s.board != nullptr)
-            s.board->running = INV_TEST_UNIT_ID;
-        skip_output(s);
-    }
-
-    // What the slot's captures hold now belongs to no case to come (a case stopped midway wrote
-    // it): the next case's part begins after it.
-    static void skip_output(slot& s)
-    {
-        s.out_seen = std::max(s.out_seen, file_size(s.out_fd));
-        s.err_seen = std::max(s.err_seen, file_size(s.err_fd));
-    }
-
-    // Cuts the cases the worker has ended from what it sent, in the order it ran them.
-    void take_cases(slot& s)
-    {
-        std::size_t pos = 0;
-        while (!s.queue.empty() && !s.malformed) {
-            case_protocol::case_frame const frame =
-                case_protocol::frame_case(s.stream.data() + pos, s.stream.size() - pos);
-            if (frame.status == case_protocol::decode_result::truncated)
-                break;
-            if (frame.status == case_protocol::decode_result::malformed) {
-                // The worker can no longer be understood: the case it is in fails, and the
-                // cases after it go to another worker.
-                s.malformed = true;
-                ::kill(s.pid, SIGKILL);
-                break;
-            }
-            case_record& r = m_records[s.queue.front()];
-            s.queue.pop_front();
-            r.stream.assign(s.stream.data() + pos, frame.size);
-            r.complete = r.done = true;
-            give_output(s, r, frame.stdout_size, frame.stderr_size);
-            ++s.ended;
-            m_case_time_us += frame.elapsed;
-            ++m_cases_timed;
-            pos += frame.size;
-        }
-        if (pos > 0)
-            s.stream.erase(0, pos);
-    }
-
-    // A case's part of the slot's captures: from where the last case's ended to these sizes (no
-    // further than the files go: the sizes come from memory a body can write over).
-    static void give_output(slot& s, case_record& r, std::uint64_t out_size, std::uint64_t err_size)
-    {
-        if (out_size > s.out_seen)
-            out_size = std::min(out_size, file_size(s.out_fd));
-        if (err_size > s.err_seen)
-            err_size = std::min(err_size, file_size(s.err_fd));
-        r.out_begin = s.out_seen;
-        r.err_begin = s.err_seen;
-        s.out_seen = r.out_end = out_size > s.out_seen ? out_size : s.out_seen;
-        s.err_seen = r.err_end = err_size > s.err_seen ? err_size : s.err_seen;
+        m_slots.send_command(m_slots[si], m_ids);
+        queue_records(si, records);
     }
 
     // After the worker was reaped with `status`: the case it was running fails, the cases it had
@@ -504,18 +212,18 @@ struct isolated_runner::impl {
     {
         slot& s = m_slots[si];
         // Whatever the worker left in its ring.
-        take_from_ring(s);
+        take_results(s, m_records, m_case_times);
         close_descriptor(s.fd);
         close_descriptor(s.cmd_fd);
         s.pid = -1;
-        std::int32_t const start_error = m_execute_workers ? s.board->shown_start_error() : 0;
+        std::int32_t const start_error = m_slots.execute_workers() ? s.board->shown_start_error() : 0;
         if (s.ended == 0 && start_error != 0 && !s.queue.empty() && !m_stopping) {
             // A worker executed anew that could not be executed, or found another tree.
             std::vector<std::size_t> const rest(s.queue.begin(), s.queue.end());
             s.queue.clear();
             s.stream.clear();
             s.timed_out = s.runaway = s.malformed = false;
-            skip_output(s);
+            worker_slots::skip_output(s);
             if (start_error == TREE_DIFFERS) {
                 m_tree_differs = true;
                 fail_to_start(si, rest, 0);
@@ -524,41 +232,7 @@ struct isolated_runner::impl {
             }
             return;
         }
-        if (!s.queue.empty()) {
-            case_record& r = m_records[s.queue.front()];
-            worker_board const& board = *s.board;
-            bool const running = __atomic_load_n(&board.running, __ATOMIC_ACQUIRE) == r.tc->p_id;
-            std::uint64_t const ended = __atomic_load_n(&board.ended, __ATOMIC_ACQUIRE);
-            // A worker that ended no case takes the first with it, whatever its board says: a
-            // worker that cannot even begin is not made again and again.
-            if (s.malformed || running || s.ended == 0) {
-                s.queue.pop_front();
-                r.stream.assign(s.stream.data(), s.stream.size());
-                r.complete = false;
-                r.done = true;
-                r.wait_status = status;
-                r.timed_out = s.timed_out;
-                r.runaway = s.runaway;
-                r.malformed = s.malformed;
-                if (running) {
-                    take_passes_shown(r, board.passes);
-                    std::int64_t const ran = steady_ns() - board.started_ns;
-                    r.elapsed = ran > 0 ? static_cast<unsigned long>(ran / 1000) : 0;
-                    give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
-                } else if (ended > s.ended && ended - s.ended <= BOARD_MEMORY) {
-                    // It ran on past the garbage it sent: its part ends where its board says.
-                    case_end_mark const& mark = board.recent[s.ended % BOARD_MEMORY];
-                    take_passes_shown(r, mark.passes);
-                    give_output(s, r, mark.stdout_size, mark.stderr_size);
-                } else {
-                    give_output(s, r, file_size(s.out_fd), file_size(s.err_fd));
-                }
-            }
-        }
-        s.stream.clear();
-        s.timed_out = s.runaway = s.malformed = false;
-        s.board->running = INV_TEST_UNIT_ID;
-        skip_output(s);
+        settle_ended_worker(s, m_records, status);
         if (!s.queue.empty()) {
             std::vector<std::size_t> const rest(s.queue.begin(), s.queue.end());
             s.queue.clear();
@@ -567,31 +241,14 @@ struct isolated_runner::impl {
         }
     }
 
-    // The passes a dead worker's board shows for its case; a count that fails its check was
-    // written over, and the case's results are refused as malformed.
-    static void take_passes_shown(case_record& r, shown_count const& shown)
-    {
-        shown_count const seen = shown;
-        if (seen.intact())
-            r.passes_shown = seen.value;
-        else
-            r.malformed = true;
-    }
-
-    // Looks for the end of a slot's worker; `block` only for a worker that was sent SIGKILL, which
-    // ends whatever it was doing (stopped, or blocking every other signal).
+    // Looks for the end of a slot's worker; `block` only for a worker that was sent SIGKILL.
     void reap(std::size_t si, bool block)
     {
-        slot& s = m_slots[si];
         int status = 0;
-        pid_t r;
-        while ((r = ::waitpid(s.pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-        }
-        if (r < 0)
-            status = UNKNOWN_STATUS; // reaped by someone else: how it ended is not known
-        if (r != 0)
+        if (worker_slots::reaped(m_slots[si], block, status))
             worker_ended(si, status);
     }
+
 
     // After a worker's doorbell ended: a worker that exits is reaped within moments, so that its
     // slot takes the next case at once; one that only closed the doorbell (and goes on, or
@@ -607,29 +264,6 @@ struct isolated_runner::impl {
         }
     }
 
-    // Takes what the worker has appended to its ring and cuts the cases it ended; true if
-    // anything came.
-    bool take_from_ring(slot& s)
-    {
-        if (s.malformed)
-            return false;
-        ring_take const took = isolated_run::take_from_ring(s.board->ring, s.taken, s.stream);
-        if (took == ring_take::overrun) {
-            // The worker cannot be understood.
-            if (s.pid > 0)
-                ::kill(s.pid, SIGKILL);
-            s.malformed = true;
-        }
-        if (took != ring_take::took)
-            return false;
-        take_cases(s);
-        if (s.stream.size() > MAX_CASE_STREAM && !s.runaway) {
-            s.runaway = true;
-            if (s.pid > 0)
-                ::kill(s.pid, SIGKILL);
-        }
-        return true;
-    }
 
     // Ends the worker whose running case is past its time limit (and the grace after it).
     void enforce_time_limits()
@@ -659,7 +293,7 @@ struct isolated_runner::impl {
             if (s.pid < 0)
                 continue;
             any_live = true;
-            got = take_from_ring(s) || got;
+            got = take_results(s, m_records, m_case_times) || got;
         }
         if (!any_live)
             return;
@@ -731,7 +365,7 @@ struct isolated_runner::impl {
             while ((n = ::read(m_slots[si].fd, m_doorbell_bytes, sizeof m_doorbell_bytes)) > 0 || (n < 0 && errno == EINTR)) {
             }
             bool const closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-            take_from_ring(m_slots[si]);
+            take_results(m_slots[si], m_records, m_case_times);
             if (closed) {
                 close_descriptor(m_slots[si].fd);
                 reap_soon(si);
@@ -765,8 +399,8 @@ struct isolated_runner::impl {
             return 1;
         std::size_t const left = m_plan.size() - m_next_to_send;
         std::size_t chunk = left / (4 * m_slots.size());
-        if (m_cases_timed > 0) {
-            std::uint64_t const average = m_case_time_us / m_cases_timed + 1;
+        if (m_case_times.cases > 0) {
+            std::uint64_t const average = m_case_times.total_us / m_case_times.cases + 1;
             std::size_t const share = (left + m_slots.size() - 1) / m_slots.size();
             chunk = std::min<std::size_t>(share, static_cast<std::size_t>(CHUNK_WORK_US / average));
         }
@@ -890,7 +524,7 @@ struct isolated_runner::impl {
     void abandon_plan()
     {
         for (slot& s : m_slots)
-            stop(s);
+            m_slots.stop(s);
         m_planned = false;
         m_plan.clear();
         m_plan_index.clear();
@@ -898,47 +532,7 @@ struct isolated_runner::impl {
         m_cursor = m_next_to_send = 0;
     }
 
-    // ---- Replaying, in the walk's order.
-
-    unsigned long replay(std::size_t record)
-    {
-        case_record& rec = m_records[record];
-        case_replayer r(m_target);
-        case_protocol::decode_result result = case_protocol::decode(rec.stream.data(), rec.stream.size(), r);
-        if (rec.malformed)
-            result = case_protocol::decode_result::malformed;
-
-        // Passes shown on the board after the last message that went out.
-        if (!rec.complete && rec.passes_shown > r.m_passes)
-            m_target.passes(rec.passes_shown - r.m_passes);
-
-        // What the run's process found itself reaches the listeners as the monitor's report would.
-        if (result != case_protocol::decode_result::complete) {
-            std::string const cause = result == case_protocol::decode_result::malformed &&
-                                              rec.interrupted_by == 0
-                                          ? std::string("test case process sent malformed results")
-                                          : cause_of_death(rec);
-            framework::exception_caught(execution_exception(code_of_death(rec), const_string(cause.data(), cause.size())));
-            framework::test_unit_aborted();
-        } else if (r.m_capture_failed) {
-            // The body ran to its end, but what it wrote cannot all be shown.
-            char const cause[] = "test case output could not be captured in full";
-            framework::exception_caught(
-                execution_exception(execution_exception::system_error, const_string(cause, sizeof cause - 1)));
-            framework::test_unit_aborted();
-        }
-
-        // The body's own output, after its events and before the case's end.
-        slot const& s = m_slots[rec.slot];
-        if (rec.out_end > rec.out_begin)
-            pass_on_capture(s.out_fd, rec.out_begin, rec.out_end, std::cout);
-        if (rec.err_end > rec.err_begin)
-            pass_on_capture(s.err_fd, rec.err_begin, rec.err_end, std::cerr);
-
-        unsigned long const elapsed = r.m_ended ? r.m_elapsed : rec.elapsed;
-        rec.stream.release();
-        return elapsed;
-    }
+    // ---- The walk.
 
     unsigned long run(test_case const& tc)
     {
@@ -987,10 +581,11 @@ struct isolated_runner::impl {
                 rec.interrupted_by = sig;
             }
             for (slot& other : m_slots)
-                stop(other);
+                m_slots.stop(other);
             m_planned = false;
         }
-        unsigned long const elapsed = replay(record);
+        slot const& s = m_slots[m_records[record].slot];
+        unsigned long const elapsed = replay_record(m_records[record], m_target, s.out_fd, s.err_fd);
         if (m_planned) {
             ++m_cursor;
             fill(false);
@@ -1000,33 +595,21 @@ struct isolated_runner::impl {
         return elapsed;
     }
 
-    std::vector<slot> m_slots;
+    worker_slots m_slots;
     bool const m_one_case;
-    body_runner m_run_body;
     case_event_target& m_target;
     // Set while the workers are being ended: a worker's end hands nothing on.
     bool m_stopping = false;
-    // Set in a worker's copy of the runner.
-    bool m_in_worker = false;
     bool m_warned_of_fewer_jobs = false;
-    // Workers are executed anew (the program has threads), with these arguments; the tree they
-    // must register; whether one found another.
-    bool m_execute_workers = false;
-    std::vector<std::string> m_arguments;
-    std::uint64_t m_fingerprint = 0;
+    // A worker executed anew found another tree than the run's.
     bool m_tree_differs = false;
-    // The program's action for SIGCHLD, and whether the run replaced it.
-    struct sigaction m_program_sigchld {};
-    bool m_sigchld_changed = false;
 
     clock_type::time_point m_last_look = clock_type::now();
     // The time the walk waited for workers since the last worker was made, and when that was.
     std::chrono::microseconds m_waited{0};
     clock_type::time_point m_last_worker_added = clock_type::now();
     bool m_add_worker = false;
-    // The work of the cases ended so far, for the size of a command.
-    std::uint64_t m_case_time_us = 0;
-    std::uint64_t m_cases_timed = 0;
+    case_times m_case_times;
 
     bool m_planned = false;
     bool m_interrupted = false;
@@ -1043,7 +626,6 @@ struct isolated_runner::impl {
     std::vector<std::size_t> m_poll_slots;
     std::vector<std::size_t> m_chunk;
     std::vector<test_unit_id> m_ids;
-    std::string m_command;
     char m_doorbell_bytes[512];
 };
 

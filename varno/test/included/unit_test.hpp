@@ -86,6 +86,8 @@
 #include <varno/test/impl/unit_test_suite.ipp>
 #include <varno/test/impl/worker.ipp>
 #include <varno/test/impl/worker_board.ipp>
+#include <varno/test/impl/worker_results.ipp>
+#include <varno/test/impl/worker_slots.ipp>
 #include <varno/test/impl/xml_log_formatter.ipp>
 #include <varno/test/impl/xml_printer.ipp>
 #include <varno/test/impl/xml_report_formatter.ipp>

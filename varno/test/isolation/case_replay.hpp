@@ -6,6 +6,7 @@
 #define VARNO_TEST_ISOLATION_CASE_REPLAY_HPP
 
 #include <varno/test/isolation/case_protocol.hpp>
+#include <varno/test/isolation/case_record.hpp>
 #include <varno/test/isolation/isolated_runner.hpp>
 #include <varno/test/events.hpp>
 #include <varno/test/section.hpp>
@@ -97,6 +98,13 @@ private:
     // the run's process reports itself after the replay name.
     std::vector<section_info> m_sections;
 };
+
+// Replays a case the walk has reached: its messages; then what the run's process found itself
+// (its worker ended before it did, sent what cannot be understood, or its output could not all be
+// captured), as the monitor's report would reach the listeners; then the body's own output, its
+// part of its slot's captures `out_fd` and `err_fd`. The record's messages are given back; returns
+// the case's elapsed microseconds.
+unsigned long replay_record(case_record& rec, case_event_target& target, int out_fd, int err_fd);
 
 } // namespace isolated_run
 } // namespace ut_detail
