@@ -3,7 +3,9 @@
 #define VARNO_TEST_IMPL_CASE_RECORDER_IPP
 
 #include <varno/test/isolation/case_recorder.hpp>
+#include <varno/test/event_fanout.hpp>
 #include <varno/test/execution_monitor.hpp>
+#include <varno/test/framework.hpp>
 #include <varno/test/section.hpp>
 
 #include <string>
@@ -15,6 +17,12 @@ namespace ut_detail {
 namespace isolated_run {
 
 namespace messages = case_protocol::messages;
+
+listeners_ask run_listeners_ask()
+{
+    event_fanout const& events = run_events();
+    return {events.hears_passed_assertions(), events.reads_details_of(true), events.reads_details_of(false)};
+}
 
 void event_recorder::on_unit_aborted(unit_aborted_event const&)
 {
@@ -49,10 +57,10 @@ void event_recorder::on_assertion(assertion_event const& ev)
         send_check<messages::assertion_failed>(m_channel.out(), ev, true);
     } else if (!m_channel.may_send_pass()) {
         m_channel.pass();
-    } else if (m_wanted.details && ev.details != nullptr) {
+    } else if (m_wanted.pass_details && ev.details != nullptr) {
         m_channel.pass_sent();
         send_check<messages::assertion_passed>(m_channel.out(), ev, true);
-    } else if (m_wanted.each) {
+    } else if (m_wanted.each_pass) {
         m_channel.pass_at(ev.level, ev.file, ev.line);
     } else {
         m_channel.pass();

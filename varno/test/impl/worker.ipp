@@ -71,7 +71,14 @@ void default_action_if_handled(int sig)
 struct worker_channel : worker_descriptors {
     bool one_case = false;
     std::uint64_t fingerprint = 0;
+    listeners_ask wanted{};
 };
+
+// What the run's listeners ask, as the worker channel carries it.
+unsigned ask_bits(listeners_ask const& wanted)
+{
+    return (wanted.each_pass ? 1u : 0u) | (wanted.pass_details ? 2u : 0u) | (wanted.failure_details ? 4u : 0u);
+}
 
 worker_channel s_worker_channel;
 
@@ -103,7 +110,7 @@ void worker_process(worker_start const& w)
     case_channel channel(case_protocol::writer(&ring_writer::put, &ring), &w.board->passes);
     static bool const forks_watched = ::pthread_atfork(nullptr, nullptr, &detach_forked_child) == 0;
     (void)forks_watched;
-    event_recorder events(channel, {run_events().hears_passed_assertions(), run_events().reads_details_of(true)});
+    event_recorder events(channel, w.wanted);
     // The collector counts here too, for what reads a case's counts while it runs (whether a
     // section path failed); the run's process counts from the replayed events. The recorder hears
     // after the log, as case_recorder.hpp says.
@@ -235,13 +242,14 @@ std::uint64_t tree_fingerprint()
 }
 
 void prepare_execution(execution_plan& exec, std::vector<std::string>& arguments, worker_descriptors const& fds,
-                       bool one_case, std::uint64_t fingerprint)
+                       bool one_case, std::uint64_t fingerprint, listeners_ask wanted)
 {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fingerprint));
     exec.channel = std::string(WORKER_CHANNEL_VARIABLE) + "=" + std::to_string(fds.doorbell) + "," +
                    std::to_string(fds.commands) + "," + std::to_string(fds.board) + "," + std::to_string(fds.out) +
-                   "," + std::to_string(fds.err) + "," + (one_case ? "1" : "0") + "," + hex;
+                   "," + std::to_string(fds.err) + "," + (one_case ? "1" : "0") + "," + hex + "," +
+                   std::to_string(ask_bits(wanted));
     for (std::string& a : arguments)
         exec.argv.push_back(&a[0]);
     exec.argv.push_back(nullptr);
@@ -281,10 +289,11 @@ bool take_worker_channel()
     worker_channel c;
     unsigned one_case = 0;
     unsigned long long fingerprint = 0;
+    unsigned asked = 0;
     int used = 0;
-    bool valid = std::sscanf(value, "%d,%d,%d,%d,%d,%u,%16llx%n", &c.doorbell, &c.commands, &c.board, &c.out,
-                             &c.err, &one_case, &fingerprint, &used) == 7 &&
-                 value[used] == '\0' && one_case <= 1;
+    bool valid = std::sscanf(value, "%d,%d,%d,%d,%d,%u,%16llx,%u%n", &c.doorbell, &c.commands, &c.board, &c.out,
+                             &c.err, &one_case, &fingerprint, &asked, &used) == 8 &&
+                 value[used] == '\0' && one_case <= 1 && asked <= 7;
     struct stat st;
     for (int fd : {c.doorbell, c.commands, c.out, c.err, c.board})
         valid = valid && fd > STDERR_FILENO && ::fstat(fd, &st) == 0;
@@ -300,6 +309,7 @@ bool take_worker_channel()
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     c.one_case = one_case != 0;
     c.fingerprint = fingerprint;
+    c.wanted = {(asked & 1u) != 0, (asked & 2u) != 0, (asked & 4u) != 0};
     s_worker_channel = c;
     return true;
 }
@@ -322,7 +332,7 @@ void serve_as_worker(body_runner run_body)
         ::_exit(0);
     }
     std::vector<test_unit_id> const none;
-    worker_process({c.doorbell, c.commands, c.out, c.err, board, run_body, &none, c.one_case});
+    worker_process({c.doorbell, c.commands, c.out, c.err, board, run_body, &none, c.one_case, c.wanted});
 }
 
 } // namespace isolated_run

@@ -139,9 +139,10 @@ int worker_slots::launch(std::size_t si, std::vector<test_unit_id> const& ids)
     // Everything a worker executed anew needs is made before the fork: its child may only make
     // calls that take no lock.
     worker_descriptors const given{fds[1], cmd[1], s.board_fd, s.out_fd, s.err_fd};
+    listeners_ask const wanted = run_listeners_ask();
     execution_plan exec;
     if (m_execute_workers)
-        prepare_execution(exec, m_arguments, given, m_one_case, m_fingerprint);
+        prepare_execution(exec, m_arguments, given, m_one_case, m_fingerprint, wanted);
     pid_t pid = ::fork();
     // A limit on processes may only be reached for a moment (a worker that ended is still
     // being reaped): the last slot that can make workers tries a few more times before its
@@ -181,7 +182,7 @@ int worker_slots::launch(std::size_t si, std::vector<test_unit_id> const& ids)
         m_in_worker = true;
         // The body sees SIGCHLD as the program left it.
         restore_program_sigchld();
-        worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case});
+        worker_process({fds[1], cmd[1], out_fd, err_fd, s.board, m_run_body, &ids, m_one_case, wanted});
     }
     ::close(fds[1]);
     ::close(cmd[1]);

@@ -107,6 +107,17 @@ private:
     pass_run m_run{0, log_successful_tests, const_string(), 0};
 };
 
+// What the run's listeners ask of a case's checks and messages, and so what its workers send:
+// asked in the run's process, whose listeners they are (a worker executed anew registers none of
+// the run's outputs).
+struct listeners_ask {
+    bool each_pass;       // a listener hears every passing check
+    bool pass_details;    // one reads the texts of passing checks
+    bool failure_details; // one reads the texts of failed checks, messages and warnings
+};
+// What the run's listeners, registered now, ask.
+listeners_ask run_listeners_ask();
+
 // Hears the events a body makes and sends each, with the texts the run's process gives its
 // listeners: a failed check's message, expression, operands, context and section path; a
 // message's text and context; a caught error with the sections it was caught in. A passing check
@@ -117,13 +128,7 @@ private:
 // log writes them.
 class event_recorder : public test_event_listener {
 public:
-    // What the run's listeners ask of passes (asked in the worker before its own listeners replace
-    // the run's: a worker is the run's program, with the listeners it registered).
-    struct passes_wanted {
-        bool each;
-        bool details;
-    };
-    event_recorder(case_channel& channel, passes_wanted wanted) : m_channel(channel), m_wanted(wanted) {}
+    event_recorder(case_channel& channel, listeners_ask wanted) : m_channel(channel), m_wanted(wanted) {}
 
     void on_unit_aborted(unit_aborted_event const& ev) override;
     void on_assertion(assertion_event const& ev) override;
@@ -133,12 +138,17 @@ public:
     void on_section_finish(section_event const& ev) override;
     // Every pass is counted here, for the run's process.
     bool hears_passed_assertions() const override { return true; }
-    bool reads_details_of(bool passed) const override { return !passed || m_wanted.details; }
+    // The texts a worker composes are the ones a serial run would: a check's, a message's or a
+    // warning's when the log shows it or a listener of the run reads it.
+    bool reads_details_of(bool passed) const override
+    {
+        return passed ? m_wanted.pass_details : m_wanted.failure_details;
+    }
     bool shows_unit_times() const override { return false; }
 
 private:
     case_channel& m_channel;
-    passes_wanted const m_wanted;
+    listeners_ask const m_wanted;
 };
 
 // The log's formatter in a worker: sends the entries the log writes. The run's and the units'

@@ -8,6 +8,7 @@
 #define VARNO_TEST_ISOLATION_WORKER_HPP
 
 #include <varno/test/detail/global_typedef.hpp>
+#include <varno/test/isolation/case_recorder.hpp>
 #include <varno/test/isolation/worker_board.hpp>
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct worker_start {
     body_runner run_body;
     std::vector<test_unit_id> const* first; // the cases it runs before it reads any command
     bool one_case;                          // --isolate=fresh: it exits after its case
+    listeners_ask wanted;                   // what the run's listeners read, for it to send
 };
 
 // After a case that ended at this level the body was left by a jump, or the error was critical:
@@ -50,7 +52,8 @@ bool wears_out(int level);
 // ---- Workers executed anew.
 
 // The environment variable that makes the program a worker of the run that executed it:
-// "doorbell,commands,board,stdout,stderr,one case (0 or 1),tree fingerprint (hex)".
+// "doorbell,commands,board,stdout,stderr,one case (0 or 1),tree fingerprint (hex),what the run's
+// listeners ask (each pass 1 + pass texts 2 + failure texts 4)".
 constexpr char WORKER_CHANNEL_VARIABLE[] = "VARNO_TEST_WORKER_CHANNEL";
 
 // The descriptors a worker executed anew keeps: its doorbell's write end, its commands, its
@@ -74,7 +77,7 @@ struct execution_plan {
 // In the run's process: the program's `arguments` (kept alive with the plan) and this
 // environment, with the worker's channel in it.
 void prepare_execution(execution_plan& exec, std::vector<std::string>& arguments, worker_descriptors const& fds,
-                       bool one_case, std::uint64_t fingerprint);
+                       bool one_case, std::uint64_t fingerprint, listeners_ask wanted);
 
 // In the child of a fork: the program executed anew, keeping the given descriptors, with the
 // program's own SIGCHLD action put back when the run changed it. Its own standard output and

@@ -99,7 +99,7 @@ struct check_texts : vut::event_details {
 
 // A worker's channel and recorder over memory, for one case.
 struct recorded_case {
-    explicit recorded_case(iso::event_recorder::passes_wanted wanted)
+    explicit recorded_case(iso::listeners_ask wanted)
         : channel(cp::writer(&memory_stream::put, &out), &shown), recorder(channel, wanted)
     {
         channel.begin_case();
@@ -127,7 +127,7 @@ struct recorded_case {
 
 TEST(CaseRecorder, PassesAreOnlyCountedWhenNoListenerHearsThem)
 {
-    recorded_case c({false, false});
+    recorded_case c({false, false, true});
     for (int i = 0; i < 5; ++i)
         c.check(true, 10);
     c.check(false, 11, nullptr);
@@ -141,7 +141,7 @@ TEST(CaseRecorder, PassesAreOnlyCountedWhenNoListenerHearsThem)
 // ends the run first, so that the run's process replays them in their order.
 TEST(CaseRecorder, PassesHeardGoOutInRunsOfOneCheck)
 {
-    recorded_case c({true, false});
+    recorded_case c({true, false, true});
     for (int i = 0; i < 1000; ++i)
         c.check(true, 10);
     c.check(true, 20);
@@ -159,7 +159,7 @@ TEST(CaseRecorder, PassesHeardGoOutInRunsOfOneCheck)
 
 TEST(CaseRecorder, PassesWhoseTextsAreReadGoOutWhole)
 {
-    recorded_case c({true, true});
+    recorded_case c({true, true, true});
     check_texts const texts;
     c.check(true, 10, &texts);
     c.check(true, 11); // a bare outcome has no texts to send
@@ -171,7 +171,7 @@ TEST(CaseRecorder, PassesWhoseTextsAreReadGoOutWhole)
 // case's passes are only counted, and none is lost.
 TEST(CaseRecorder, PassesSentAloneAreBoundedPerCase)
 {
-    recorded_case c({true, false});
+    recorded_case c({true, false, true});
     vut::counter_t const total = 200000;
     for (vut::counter_t i = 0; i < total; ++i)
         c.check(true, 10 + i % 2);
