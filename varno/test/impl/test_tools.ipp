@@ -198,27 +198,32 @@ private:
     const_string m_text;
 };
 
-// Where an entry's text goes: the log, or a string for an event's details.
-struct log_sink {
-    log_sink& operator<<(const_string value)
+// Where an entry's text goes: the log, or a string for an event's details. The writers below
+// are compiled once for both, through this one interface.
+struct entry_sink {
+    virtual void put(const_string value) = 0;
+    entry_sink& operator<<(const_string value)
     {
-        unit_test_log << value;
+        put(value);
         return *this;
     }
+
+protected:
+    ~entry_sink() = default;
 };
 
-struct string_sink {
+struct log_sink final : entry_sink {
+    void put(const_string value) override { unit_test_log << value; }
+};
+
+struct string_sink final : entry_sink {
+    explicit string_sink(std::string& text) : text(text) {}
+    void put(const_string value) override { text.append(value.begin(), value.end()); }
     std::string& text;
-    string_sink& operator<<(const_string value)
-    {
-        text.append(value.begin(), value.end());
-        return *this;
-    }
 };
 
 // The operands' descriptions or values, separated by ", ".
-template <typename Sink>
-void write_list(Sink& out, check_args const& args, bool values)
+void write_list(entry_sink& out, check_args const& args, bool values)
 {
     for (std::size_t i = 0; i < args.operand_count; ++i) {
         if (i > 0)
@@ -228,8 +233,7 @@ void write_list(Sink& out, check_args const& args, bool values)
     }
 }
 
-template <typename Sink>
-void write_equal(Sink& out, check_args const& args, level_texts const& lt, bool passed)
+void write_equal(entry_sink& out, check_args const& args, level_texts const& lt, bool passed)
 {
     operand_text const left = args.operand(0);
     operand_text const right = args.operand(1);
@@ -239,8 +243,7 @@ void write_equal(Sink& out, check_args const& args, level_texts const& lt, bool 
                       << const_string("]");
 }
 
-template <typename Sink>
-void write_close(Sink& out, check_args const& args, bool passed)
+void write_close(entry_sink& out, check_args const& args, bool passed)
 {
     operand_text const left = args.operand(0);
     operand_text const right = args.operand(1);
@@ -251,8 +254,7 @@ void write_close(Sink& out, check_args const& args, bool passed)
                   << const_string("%"); // the tolerance's description is not shown
 }
 
-template <typename Sink>
-void write_small(Sink& out, check_args const& args, bool passed)
+void write_small(entry_sink& out, check_args const& args, bool passed)
 {
     operand_text const value = args.operand(0);
     out << const_string("absolute value of ") << value.descr << const_string("{") << value.value
@@ -260,16 +262,14 @@ void write_small(Sink& out, check_args const& args, bool passed)
                   << args.operand(1).value; // the tolerance's description is not shown
 }
 
-template <typename Sink>
-void write_collections(Sink& out, check_args const& args, level_texts const& lt)
+void write_collections(entry_sink& out, check_args const& args, level_texts const& lt)
 {
     out << lt.prefix << const_string("{ ") << args.operand(0).descr << const_string(", ")
                   << args.operand(1).descr << const_string(" } == { ") << args.operand(2).descr
                   << const_string(", ") << args.operand(3).descr << const_string(" }") << lt.suffix;
 }
 
-template <typename Sink>
-void write_predicate_with_args(Sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
+void write_predicate_with_args(entry_sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
 {
     out << lt.prefix << descr << const_string("( ");
     write_list(out, args, false);
@@ -283,8 +283,7 @@ void write_predicate_with_args(Sink& out, check_args const& args, const_string d
 
 // The expression as written; a failed one then shows its values: "[2 != 3]" for two operands
 // with the relation that holds between them, "[value]" for one.
-template <typename Sink>
-void write_expression(Sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
+void write_expression(entry_sink& out, check_args const& args, const_string descr, level_texts const& lt, bool passed)
 {
     out << lt.prefix << descr << lt.suffix;
     if (passed || args.operand_count == 0)
@@ -297,8 +296,7 @@ void write_expression(Sink& out, check_args const& args, const_string descr, lev
 
 // A value against a matcher, named for the macro that checked it at the level the entry has:
 // "check_that names failed [{"a", "b"} does not contain "c"]".
-template <typename Sink>
-void write_that(Sink& out, check_args const& args, const_string descr, tool_level tl)
+void write_that(entry_sink& out, check_args const& args, const_string descr, tool_level tl)
 {
     static char const* const leads[] = {"warn_that ", "check_that ", "require_that ", "check_that "};
     level_texts const& lt = texts_of(tl);
@@ -311,8 +309,7 @@ void write_that(Sink& out, check_args const& args, const_string descr, tool_leve
 
 // Writes the entry text of the check. Nothing is composed when the log would not show the entry:
 // its values would be filtered anyway.
-template <typename Sink>
-void write_entry_text(Sink& out, predicate_result const& pr, description const& descr, check_args const& args,
+void write_entry_text(entry_sink& out, predicate_result const& pr, description const& descr, check_args const& args,
                       tool_level tl)
 {
     level_texts const& lt = texts_of(tl);
