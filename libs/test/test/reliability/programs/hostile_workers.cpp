@@ -2,9 +2,10 @@
 // closes every descriptor it inherited and stops or waits for ever, one that forks a child which
 // checks, one that writes over the count of passes its worker shows the run, one that writes more
 // than its capture file may take, one that leaves a process behind holding its worker's channel,
-// and ordinary cases for runs started with too few descriptors or with SIGCHLD ignored. The first
-// argument picks the tree: "closes_and_stops", "closes_and_pauses", "sigchld", "forked_child",
-// "shown_count", "slow", "captures", "capture_limit", "lingering" or "tmpdir".
+// one whose forked child comes back from the body, and ordinary cases for runs started with too
+// few descriptors or with SIGCHLD ignored. The first argument picks the tree: "closes_and_stops",
+// "closes_and_pauses", "sigchld", "forked_child", "child_returns", "shown_count", "slow",
+// "captures", "capture_limit", "lingering" or "tmpdir".
 #include <varno/test/unit_test.hpp>
 
 #include <chrono>
@@ -110,6 +111,22 @@ void child_ends_by_exit()
 void child_ends_by_underscore_exit()
 {
     forks_a_checking_child(&_exit);
+}
+
+// The child checks and comes back from the body, as if it were the body's own process.
+void child_returns_from_the_body()
+{
+    VARNO_CHECK(true);
+    pid_t const child = fork();
+    if (child == 0) {
+        std::printf("the child comes back from the body\n");
+        VARNO_CHECK_MESSAGE(false, "a failure in the child");
+        return;
+    }
+    int status = -1;
+    VARNO_REQUIRE(child > 0);
+    VARNO_CHECK(waitpid(child, &status, 0) == child);
+    VARNO_CHECK(WIFEXITED(status));
 }
 
 // Writes a huge count over the first word of every shared writable mapping: where the worker
@@ -261,6 +278,9 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
     } else if (tree == "forked_child") {
         s->add(VARNO_TEST_CASE(&child_ends_by_exit), 0, 0);
         s->add(VARNO_TEST_CASE(&child_ends_by_underscore_exit), 0, 0);
+    } else if (tree == "child_returns") {
+        s->add(VARNO_TEST_CASE(&child_returns_from_the_body), 0, 10);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
     } else if (tree == "shown_count") {
         s->add(VARNO_TEST_CASE(&writes_over_its_count_and_passes), 0, 0);
         s->add(VARNO_TEST_CASE(&writes_over_its_count_and_dies), 0, 0);
