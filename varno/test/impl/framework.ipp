@@ -40,6 +40,7 @@
 #include <varno/timer.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -174,7 +175,7 @@ public:
         framework::exception_caught(ex);
         framework::test_unit_aborted();
         announce_abort(tc);
-        m_events.unit_finish({tc, 0, -1.0, -1.0});
+        m_events.unit_finish({tc, 0, -1.0, case_wall_seconds()});
     }
 
     // The test cases beneath a suite, counted in declaration order (a walk would shuffle).
@@ -210,6 +211,7 @@ public:
     [[noreturn]] void interrupted_before(test_case const& tc, int sig)
     {
         m_events.unit_start({tc});
+        start_case_wall_clock();
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
         end_case_with(tc, execution_exception(execution_exception::system_fatal_error,
@@ -242,6 +244,55 @@ public:
         ut_detail::flush_output_files();
     }
 
+    // The clocks of a timed case. The processor time costs two system calls (Linux has no other
+    // way to read the process's clock): it is measured whenever something can show it, the log
+    // at the threshold of test unit events or a listener that shows times. The wall time is read
+    // once for every listener that reads it (those that show times, the run results model); its
+    // start is kept here, for a case that runs a nested run, and in m_case_wall_start, where an
+    // end other than the body's finds it.
+    class case_timer {
+    public:
+        case_timer(framework_impl& frk, bool cpu_shown) : m_wall(frk.m_wall_times_read)
+        {
+            if (cpu_shown)
+                m_cpu.emplace();
+            if (m_wall) {
+                m_wall_start = std::chrono::steady_clock::now();
+                frk.m_case_wall_start = m_wall_start;
+            }
+        }
+
+        // Read right after the body.
+        unit_finish_event finish(test_case const& tc) const
+        {
+            double const cpu = m_cpu ? m_cpu->elapsed() : -1.0;
+            double const wall = m_wall ? seconds_since(m_wall_start) : -1.0;
+            return {tc, m_cpu ? static_cast<unsigned long>(cpu * 1e6) : 0, cpu, wall};
+        }
+
+    private:
+        bool m_wall;
+        std::chrono::steady_clock::time_point m_wall_start;
+        std::optional<timer> m_cpu;
+    };
+
+    static double seconds_since(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // For a case that does not end after its body (an interrupt, a premature exit, --abort_after)
+    // the wall clock runs from its start as well; a worker's case comes with the time the worker
+    // measured.
+    void start_case_wall_clock()
+    {
+        if (m_wall_times_read)
+            m_case_wall_start = std::chrono::steady_clock::now();
+    }
+
+    // Negative when no listener reads it.
+    double case_wall_seconds() const { return m_wall_times_read ? seconds_since(m_case_wall_start) : -1.0; }
+
     void visit(test_case const& tc) override
     {
         ++m_cases_reached;
@@ -266,19 +317,34 @@ public:
             return;
         }
 
-        // The processor time of a case costs two system calls (Linux has no other way to read the
-        // process's clock): it is measured whenever something can show it, the log at the
-        // threshold of test unit events or a listener that shows times.
-        std::optional<timer> tc_timer;
-        if (m_times_shown || unit_test_log.shows_test_unit_events())
-            tc_timer.emplace();
+        if (m_wall_times_read || unit_test_log.shows_test_unit_events()) {
+            run_timed_case(tc);
+            return;
+        }
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
-
         unit_test_monitor_t::error_level const run_result = execute_body(tc);
+        end_case(tc, run_result, unit_finish_event{tc, 0, -1.0, -1.0}, bkup);
+    }
 
-        double const cpu = tc_timer ? tc_timer->elapsed() : -1.0;
-        unsigned long const elapsed = tc_timer ? static_cast<unsigned long>(cpu * 1e6) : 0;
+    // A case whose times something reads: its clocks are read right after its body.
+    void run_timed_case(test_case const& tc)
+    {
+        // Timed without a listener that reads the wall time: the log shows test unit events.
+        bool const cpu_shown = m_times_shown || !m_wall_times_read || unit_test_log.shows_test_unit_events();
+        case_timer const clocks(*this, cpu_shown);
+        test_unit_id const bkup = m_curr_test_case;
+        m_curr_test_case = tc.p_id;
+        unit_test_monitor_t::error_level const run_result = execute_body(tc);
+        end_case(tc, run_result, clocks.finish(tc), bkup);
+    }
+
+    // After the body of a case run in this process: what it asked for, its finish, and the end of
+    // the run after a critical error; `bkup` is the current case to restore. Inlined in both
+    // callers, so that an untimed case pays nothing for the timed one.
+    [[gnu::always_inline]] void end_case(test_case const& tc, unit_test_monitor_t::error_level run_result,
+                                         unit_finish_event const& finish, test_unit_id bkup)
+    {
         bool const critical = unit_test_monitor_t::is_critical_error(run_result);
 
         if (critical)
@@ -288,7 +354,7 @@ public:
         if (ut_detail::take_skip_request(skip) && !critical)
             m_events.case_skip({tc, skip.reason, skip.file, skip.line});
         m_visiting = nullptr;
-        m_events.unit_finish({tc, elapsed, cpu, -1.0});
+        m_events.unit_finish(finish);
         count_failed_case(tc);
 
         m_curr_test_case = bkup;
@@ -316,8 +382,9 @@ public:
         std::string const reason = "the run stopped after " + std::to_string(m_failed_cases) + " failed test case" +
                                    (m_failed_cases == 1 ? "" : "s") + " (--abort_after)";
         m_events.unit_start({tc});
+        start_case_wall_clock();
         m_events.case_skip({tc, const_string(reason), tc.p_file_name, tc.p_line_num});
-        m_events.unit_finish({tc, 0, -1.0, -1.0});
+        m_events.unit_finish({tc, 0, -1.0, case_wall_seconds()});
         m_curr_test_case = bkup;
     }
 
@@ -325,6 +392,7 @@ public:
     // happens to that process fails this case alone, so the run goes on.
     void visit_isolated(test_case const& tc)
     {
+        start_case_wall_clock();
         test_unit_id const bkup = m_curr_test_case;
         m_curr_test_case = tc.p_id;
         unsigned long const elapsed = m_isolated->run(tc);
@@ -404,6 +472,9 @@ public:
         bool const has_collector =
             std::find(listeners.begin(), listeners.end(), &results_collector) != listeners.end();
         m_times_shown = m_events.shows_unit_times();
+        // The run results model keeps each case's wall time for the outputs written from it.
+        m_wall_times_read =
+            m_times_shown || std::find(listeners.begin(), listeners.end(), &run_results) != listeners.end();
         m_failure_details_read = m_events.reads_details_of(false);
         m_pass_details_read = m_events.reads_details_of(true);
         if (foreign)
@@ -419,6 +490,10 @@ public:
     test_unit_id m_curr_test_case;
     // A listener shows the cases' times, so they are measured.
     bool m_times_shown = false;
+    // A listener reads the cases' wall times (unit_finish_event::wall_seconds), so they are measured.
+    bool m_wall_times_read = false;
+    // When the wall clock of the case being visited was started.
+    std::chrono::steady_clock::time_point m_case_wall_start;
     // A listener reads the texts of failed (passed) checks, so they are composed.
     bool m_failure_details_read = false;
     bool m_pass_details_read = false;

@@ -12,7 +12,6 @@
 #include <varno/test/unit_test_suite.hpp>
 #include <varno/test/utils/json_text.hpp>
 
-#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -192,8 +191,6 @@ void json_reporter::on_unit_start(unit_start_event const& ev)
         .text("name", ev.unit.p_name.get())
         .text("path", m_paths.path_of(ev.unit));
     m_paths.started(ev.unit);
-    if (ev.unit.p_type == tut_case)
-        m_case_start = std::chrono::steady_clock::now();
 }
 
 void json_reporter::on_unit_finish(unit_finish_event const& ev)
@@ -208,12 +205,10 @@ void json_reporter::on_unit_finish(unit_finish_event const& ev)
             .text("result", result_of(r));
         write_counts(line, r);
         if (ev.unit.p_type == tut_case) {
+            // The framework measures both for a listener that shows times; a worker's case comes
+            // with the wall time it took there.
             write_time(line, "cpu_us", ev.cpu_seconds);
-            // A worker's case comes with the wall time it took there.
-            write_time(line, "wall_us",
-                       ev.wall_seconds >= 0
-                           ? ev.wall_seconds
-                           : std::chrono::duration<double>(std::chrono::steady_clock::now() - m_case_start).count());
+            write_time(line, "wall_us", ev.wall_seconds);
         }
     }
     // A reader that follows the run sees each case as it ends.

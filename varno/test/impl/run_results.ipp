@@ -78,7 +78,6 @@ struct run_results_impl {
     std::vector<std::pair<test_suite const*, test_unit_id>> m_open_suites;
     bool m_run_aborted = false;
     steady::time_point m_run_start;
-    steady::time_point m_case_start;
 
     void begin_case(test_case const& tc)
     {
@@ -249,7 +248,6 @@ void run_results_t::on_unit_start(unit_start_event const& ev)
     }
     impl.begin_case(static_cast<test_case const&>(tu));
     impl.m_case_running = true;
-    impl.m_case_start = steady::now();
 }
 
 void run_results_t::on_unit_finish(unit_finish_event const& ev)
@@ -268,7 +266,8 @@ void run_results_t::on_unit_finish(unit_finish_event const& ev)
         return;
     }
     case_record& cr = impl.m_current;
-    cr.wall_time = seconds_since(impl.m_case_start);
+    // The framework measures it while this model listens; 0 for a finish that comes without it.
+    cr.wall_time = ev.wall_seconds >= 0 ? ev.wall_seconds : 0;
     test_results const& tr = results_collector.results(tu.p_id);
     cr.assertions = tr.p_assertions_passed + tr.p_assertions_failed;
     bool const had_error = std::any_of(cr.failures.begin(), cr.failures.end(), [](failure_record const& f) {

@@ -9,7 +9,6 @@
 #include <varno/test/reporters/reporter.hpp>
 #include <varno/test/reporters/unit_paths.hpp>
 
-#include <chrono>
 #include <string>
 
 namespace varno {
@@ -39,8 +38,6 @@ public:
 
 private:
     unit_paths m_paths;
-    // A serial run measures a case's processor time only; its wall time is measured here.
-    std::chrono::steady_clock::time_point m_case_start;
 };
 
 } // namespace reporters

@@ -6,6 +6,7 @@
 #include <varno/test/framework.hpp>
 #include <varno/test/progress_monitor.hpp>
 #include <varno/test/results_collector.hpp>
+#include <varno/test/run_results.hpp>
 #include <varno/test/test_case_skip.hpp>
 #include <varno/test/unit_test_log.hpp>
 #include <varno/test/unit_test_suite.hpp>
@@ -618,4 +619,50 @@ TEST_F(FrameworkTest, ATestCaseCanBeRunOnItsOwn)
     fw::run(tc->p_id, false);
     EXPECT_EQ(texts(),
               (events{"start 1", "unit_start case:alone", "body alone", "unit_finish case:alone", "finish"}));
+}
+
+// What each case's finish carried: whether its processor and its wall time were measured.
+class case_time_listener : public vut::test_event_listener {
+public:
+    explicit case_time_listener(bool shows_times) : m_shows_times(shows_times) {}
+    void on_unit_finish(vut::unit_finish_event const& ev) override
+    {
+        if (ev.unit.p_type == vut::tut_case)
+            finishes.push_back(ev.unit.p_name.get() + (ev.cpu_seconds >= 0 ? " cpu" : "") +
+                               (ev.wall_seconds >= 0 ? " wall" : ""));
+    }
+    bool shows_unit_times() const override { return m_shows_times; }
+
+    events finishes;
+
+private:
+    bool m_shows_times;
+};
+
+TEST_F(FrameworkTest, ACaseWallTimeIsTakenOnceForTheListenersThatReadIt)
+{
+    // A listener that shows times gets both; the run results model, which keeps every case's
+    // wall time for the outputs written from it, gets the wall time alone; with neither nothing
+    // is measured. The case that --abort_after stops has no processor time, only its wall time.
+    struct row {
+        char const* what;
+        bool shows_times;
+        bool with_run_results;
+        events finishes;
+    };
+    for (row const& r : {row{"a listener shows times", true, false, {"fails cpu wall", "stopped wall"}},
+                         row{"the run results model listens", false, true, {"fails wall", "stopped wall"}},
+                         row{"nobody reads a time", false, false, {"fails", "stopped"}}}) {
+        SCOPED_TRACE(r.what);
+        set_runtime_params({"--abort_after=1"});
+        captured_log quiet(vut::log_nothing);
+        case_time_listener listener(r.shows_times);
+        fw::register_listener(vut::results_collector);
+        if (r.with_run_results)
+            fw::register_listener(vut::run_results);
+        fw::register_listener(listener);
+        fw::run(make_suite("s", {make_case("fails", [] { throw std::runtime_error("fails"); }), make_case("stopped")}));
+        fw::reset_observers();
+        EXPECT_EQ(listener.finishes, r.finishes);
+    }
 }

@@ -27,6 +27,7 @@ struct recorded_case {
     // "file(line): message", "file(line): message | context" or "error: message | context"
     std::vector<std::string> failures;
     std::string first;
+    double wall_time;
 };
 
 class recording_listener : public run_results_listener {
@@ -34,7 +35,7 @@ public:
     void run_started(run_summary const& s) override { started_as = s.master_suite_name; }
     void case_finished(case_record const& r, run_summary const&) override
     {
-        recorded_case c{r.suite_path + "/" + r.name, r.status, r.skip_reason, {}, {}};
+        recorded_case c{r.suite_path + "/" + r.name, r.status, r.skip_reason, {}, {}, r.wall_time};
         for (failure_record const& f : r.failures)
             c.failures.push_back(f.kind == failure_record::error
                                      ? "error: " + f.message + " | " + f.context
@@ -162,6 +163,40 @@ TEST_F(RunResults, FailedCheckKeepsTheLastCheckpoint)
     EXPECT_NE(c[0].failures[0].find("): after"), std::string::npos) << c[0].failures[0];
     EXPECT_NE(c[0].failures[0].find("| last checkpoint: "), std::string::npos) << c[0].failures[0];
     EXPECT_NE(c[0].failures[0].find("): parsed"), std::string::npos) << c[0].failures[0];
+}
+
+// The wall time of each case's finish, as a listener that shows times hears it.
+class finish_wall_times : public test_event_listener {
+public:
+    void on_unit_finish(unit_finish_event const& ev) override
+    {
+        if (ev.unit.p_type == tut_case)
+            times.push_back(ev.wall_seconds);
+    }
+    bool shows_unit_times() const override { return true; }
+
+    std::vector<double> times;
+};
+
+// A case's wall time is measured once, by the framework: the record keeps what the finish
+// carried, the same figure every other output of the run shows.
+TEST_F(RunResults, ARecordKeepsTheWallTimeTheCaseFinishCarried)
+{
+    varno_test_support::captured_log quiet(log_nothing);
+    finish_wall_times heard;
+    framework::register_listener(heard);
+    test_suite* master = new test_suite("m");
+    master->add(new test_case("passes", &passes));
+    master->add(new test_case("fails", &fails_twice));
+    framework::run(master);
+
+    std::vector<recorded_case> const& c = m_listener.cases;
+    ASSERT_EQ(c.size(), 2u);
+    ASSERT_EQ(heard.times.size(), 2u);
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        EXPECT_GE(heard.times[i], 0.0) << c[i].path;
+        EXPECT_EQ(c[i].wall_time, heard.times[i]) << c[i].path;
+    }
 }
 
 } // namespace
