@@ -66,6 +66,10 @@ protected:
     void TearDown() override
     {
         unit_test_log << log::end();
+        // The log keeps a checkpoint until the test unit that set it ends; these checks run in
+        // none, so one that a test set would reach every later failure's context. An empty
+        // checkpoint is none.
+        unit_test_log << log::file(const_string()) << log::line(0) << log::checkpoint(const_string());
         unit_test_log.set_threshold_level(log_all_errors);
         unit_test_log.set_formatter(new output::compiler_log_formatter);
         framework::reset_observers();
