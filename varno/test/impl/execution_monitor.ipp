@@ -52,7 +52,13 @@ std::size_t copy_up_to_nul(char* dst, const_string src, std::size_t room)
 // (unbounded recursion) is still reported. Far larger than any signal frame plus the handler,
 // which only jumps; static, so that installing it costs nothing per call and it can never be
 // freed while a handler might still run on it.
+// It is touched only when a signal arrives: GCC places it after every other zero-initialised
+// object (the linker puts .lbss after .bss), so that it does not lie between the small objects
+// that every run touches and spread them over more pages, each a page fault at start-up.
 constexpr std::size_t ALTERNATE_STACK_SIZE = 64 * 1024;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+__attribute__((section(".lbss")))
+#endif
 alignas(16) char s_alternate_stack[ALTERNATE_STACK_SIZE];
 
 } // namespace
