@@ -138,11 +138,13 @@ def store_bypass_can_be_disabled():
     return re.search(r"Speculation_Store_Bypass:\s*thread mitigated", done.stdout) is not None
 
 
-def hyperfine_medians(commands, rounds, runs, warmup, work_dir, minimums=None, preexec=None):
+def hyperfine_medians(commands, rounds, runs, warmup, work_dir, minimums=None, preexec=None, env=None):
     """The median wall time in seconds of each named command, over `rounds` hyperfine calls that
     each run every command `runs` times; the shortest run of each goes into `minimums` when given
     (on a shared machine the median moves with the load, the minimum much less). `preexec` runs in
-    hyperfine's process before it starts, so that what it sets holds for every run."""
+    hyperfine's process before it starts, so that what it sets holds for every run; `env` is the
+    environment hyperfine and so every command runs in (a command that starts `env` to set
+    variables would time the start of `env` too, about a millisecond)."""
     times = {name: [] for name in commands}
     names = list(commands)
     for r in range(rounds):
@@ -155,7 +157,8 @@ def hyperfine_medians(commands, rounds, runs, warmup, work_dir, minimums=None, p
             cmd += ["-n", name, commands[name]]
         # hyperfine's own advice on outliers would only clutter the table; its errors are shown.
         done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, text=True, check=False, preexec_fn=preexec)
+                              stderr=subprocess.PIPE, text=True, check=False, preexec_fn=preexec,
+                              env=env)
         if done.returncode != 0:
             sys.exit("measure.py: hyperfine failed:\n" + done.stderr)
         for result in json.loads(export.read_text())["results"]:
@@ -188,11 +191,10 @@ def check_wall_figures(bin_dir, args, work_dir):
         reps = 0 if row == "startup_wall" else WALL_CHECKS
         # A start-up takes a few milliseconds: five times the runs cost little and steady the median.
         runs = args.run_runs * 5 if row == "startup_wall" else args.run_runs
-        commands = {fw: "env BENCH_WORKLOAD=%s BENCH_N=%d %s" % (workload, reps,
-                                                               shlex.quote(str(bin_dir / ("checks_%s" % fw))))
-                    for fw in FRAMEWORKS + ("plain",)}
+        commands = {fw: shlex.quote(str(bin_dir / ("checks_%s" % fw))) for fw in FRAMEWORKS + ("plain",)}
+        env = dict(os.environ, BENCH_WORKLOAD=workload, BENCH_N=str(reps))
         minimums = {}
-        medians = hyperfine_medians(commands, args.rounds, runs, 2, work_dir, minimums, preexec)
+        medians = hyperfine_medians(commands, args.rounds, runs, 2, work_dir, minimums, preexec, env)
         for fw, value in medians.items():
             figures[(row, fw)] = value * 1000.0
             figures[(row + "_min", fw)] = minimums[fw] * 1000.0
