@@ -10,9 +10,18 @@ foreach(var IN ITEMS VARNO_LIBRARY VARNO_READELF)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_steps.cmake)
 
+# readelf's output for the library, one line a list item.
+function(readelf out)
+    run_apart("${VARNO_READELF}" -W ${ARGN} "${VARNO_LIBRARY}")
+    must_succeed("readelf ${ARGN}")
+    string(REPLACE ";" "," text "${run_output}")
+    string(REPLACE "\n" ";" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The sections of data that stays writable while the program runs (not the relocated read-only
 # data, which is write-protected once the program has started).
-read_library_elf(sections -S)
+readelf(sections -S)
 set(writable_sections)
 foreach(line IN LISTS sections)
     if(NOT line MATCHES "^ *\\[ *([0-9]+)\\] +([^ ]+) ")
@@ -26,7 +35,7 @@ foreach(line IN LISTS sections)
 endforeach()
 
 # The symbols named by the library's dynamic relocations: what it binds when a program starts.
-read_library_elf(relocations -r)
+readelf(relocations -r)
 set(bound)
 foreach(line IN LISTS relocations)
     if(line MATCHES "^[0-9a-f]+ +[0-9a-f]+ +R_[A-Z0-9_]+ +[0-9a-f]+ +([^ ]+)")
@@ -34,7 +43,7 @@ foreach(line IN LISTS relocations)
     endif()
 endforeach()
 
-read_library_elf(symbols --dyn-syms)
+readelf(symbols --dyn-syms)
 set(unbound_writable)
 set(writable_count 0)
 set(bound_read_only)

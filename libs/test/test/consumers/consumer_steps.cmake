@@ -32,16 +32,6 @@ function(must_succeed what)
     endif()
 endfunction()
 
-# readelf's output for the built library (VARNO_LIBRARY, with VARNO_READELF), one line a list item:
-# `read_library_elf(out -S)`.
-function(read_library_elf out)
-    run_apart("${VARNO_READELF}" -W ${ARGN} "${VARNO_LIBRARY}")
-    must_succeed("readelf ${ARGN}")
-    string(REPLACE ";" "," text "${run_output}")
-    string(REPLACE "\n" ";" text "${text}")
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 function(expect_equal what expected actual)
     if(NOT "${expected}" STREQUAL "${actual}")
         message(FATAL_ERROR "${what}:\n  expected: ${expected}\n  actual:   ${actual}")
