@@ -294,7 +294,7 @@ bool json_reporter::shows_unit_times() const
 // The table's "json" row.
 std::unique_ptr<reporter> make_json(reporter_target const& target)
 {
-    return std::make_unique<json_reporter>(target);
+    return reporters::make<json_reporter>(target);
 }
 
 } // namespace reporters
