@@ -14,8 +14,6 @@
 #include <varno/test/utils/basic_cstring/io.hpp>
 #include <varno/test/utils/wrap_stringstream.hpp>
 
-#include <climits>
-#include <cstddef>
 #include <ostream>
 #include <type_traits>
 
@@ -371,17 +369,20 @@ inline void check_small(tool_level tl, Value const& value, Tolerance const& tole
 
 // ---- VARNO_L_BITWISE_EQUAL(L, R)
 
-// The bits of an integer or enumerator, limited to its own width.
+// The bits of an integer or enumerator, limited to its own width: its value in the unsigned type of
+// that width, widened with zeros.
 template <typename T> inline unsigned long long bit_pattern(T const& v)
 {
-    static_assert(std::is_integral<T>::value || std::is_enum<T>::value, "bitwise comparison takes integers");
-    static_assert(sizeof(T) <= sizeof(unsigned long long),
+    using U = std::remove_cv_t<T>;
+    static_assert(std::is_integral<U>::value || std::is_enum<U>::value, "bitwise comparison takes integers");
+    static_assert(sizeof(U) <= sizeof(unsigned long long),
                   "bitwise comparison takes at most 64-bit integers");
-    unsigned long long const all = static_cast<unsigned long long>(v);
-    if constexpr (sizeof(T) < sizeof(unsigned long long))
-        return all & ((1ull << (sizeof(T) * CHAR_BIT)) - 1);
+    if constexpr (std::is_enum<U>::value)
+        return bit_pattern(static_cast<std::underlying_type_t<U>>(v));
+    else if constexpr (std::is_same<U, bool>::value)
+        return v ? 1u : 0u;
     else
-        return all;
+        return static_cast<std::make_unsigned_t<U>>(v);
 }
 
 // The predicate's message names the differing bit positions (0 is the least significant bit)
@@ -390,21 +391,20 @@ VARNO_TEST_DECL void describe_bit_mismatch(predicate_result& pr, unsigned long l
                                            std::size_t left_bits, unsigned long long right,
                                            std::size_t right_bits);
 
+// Reports a bitwise comparison that did not pass the cheap way; the operands' sizes are in bytes.
+VARNO_TEST_FULL_PATH void report_bitwise_equal(bool passed, tool_level tl, unsigned long long left,
+                                               std::size_t left_size, unsigned long long right,
+                                               std::size_t right_size, char const* left_descr,
+                                               char const* right_descr, char const* file, std::size_t line);
+
 template <typename Left, typename Right>
 inline void check_bitwise_equal(tool_level tl, Left const& left, Right const& right, char const* left_descr,
                                 char const* right_descr, char const* file, std::size_t line)
 {
     bool const passed = sizeof(Left) == sizeof(Right) && bit_pattern(left) == bit_pattern(right);
-    if (fast_pass(passed))
-        return;
-    predicate_result pr(passed);
-    if (report_unless_logged(pr, file, line, tl, CHECK_BITWISE_EQUAL))
-        return;
-    if (!passed)
-        describe_bit_mismatch(pr, bit_pattern(left), sizeof(Left) * CHAR_BIT, bit_pattern(right),
-                              sizeof(Right) * CHAR_BIT);
-    operand_text const operands[2] = {{left_descr, {}}, {right_descr, {}}};
-    report_assertion(pr, check_args{CHECK_BITWISE_EQUAL, {}, operands, 2, {}}, file, line, tl);
+    if (!fast_pass(passed))
+        report_bitwise_equal(passed, tl, bit_pattern(left), sizeof(Left), bit_pattern(right), sizeof(Right),
+                             left_descr, right_descr, file, line);
 }
 
 // ---- VARNO_L_PREDICATE(P, (a, b, ...))
@@ -439,6 +439,13 @@ VARNO_TEST_FULL_PATH void report_collections(predicate_result const& pr, tool_le
 VARNO_TEST_FULL_PATH void report_collections(bool passed, tool_level tl, arg_descriptions const& descrs,
                                              char const* file, std::size_t line);
 
+// The pieces of the predicate's message, compiled in the library: "mismatch at position 1 [2 != 5]"
+// and "sizes differ [3 != 4]", each after `separator`.
+VARNO_TEST_DECL void describe_element_mismatch(std::ostream& msg, char const* separator, std::size_t pos,
+                                               operand_ref left, operand_ref right);
+VARNO_TEST_DECL void describe_size_difference(std::ostream& msg, char const* separator, std::size_t left_size,
+                                              std::size_t right_size);
+
 // Goes on from the first mismatch at `pos`; the predicate's message names every mismatching
 // position with both values and, when the lengths differ, both lengths.
 template <typename LeftIter, typename LeftEnd, typename RightIter, typename RightEnd>
@@ -454,11 +461,7 @@ void report_collection_mismatch(tool_level tl, std::size_t pos, LeftIter left, L
     for (; left != left_end && right != right_end; ++left, ++right, ++pos) {
         if (equal_values(*left, *right))
             continue;
-        msg << separator << "mismatch at position " << pos << " [";
-        print_value_clean(msg, *left);
-        msg << " != ";
-        print_value_clean(msg, *right);
-        msg << ']';
+        describe_element_mismatch(msg, separator, pos, make_operand(*left), make_operand(*right));
         separator = "; ";
     }
     if (left != left_end || right != right_end) {
@@ -468,7 +471,7 @@ void report_collection_mismatch(tool_level tl, std::size_t pos, LeftIter left, L
             ++left_size;
         for (; right != right_end; ++right)
             ++right_size;
-        msg << separator << "sizes differ [" << left_size << " != " << right_size << ']';
+        describe_size_difference(msg, separator, left_size, right_size);
     }
     report_collections(pr, tl, descrs, file, line);
 }

@@ -8,7 +8,6 @@
 #include <varno/test/detail/preprocessor.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
-#include <cstddef>
 #include <exception>
 #include <new>
 #include <type_traits>

@@ -7,7 +7,6 @@
 #include <varno/test/predicate_result.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
-#include <cstddef>
 #include <sstream>
 
 namespace varno {

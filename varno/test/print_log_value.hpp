@@ -6,7 +6,6 @@
 #include <varno/test/detail/config.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
-#include <cstddef>
 #include <iosfwd>
 #include <ostream>
 #include <string>
@@ -100,6 +99,11 @@ VARNO_TEST_DECL void print_unprintable(std::ostream& ostr, char const* signature
 VARNO_TEST_DECL void print_left_out(std::ostream& ostr, std::size_t count);
 // Puts the stream back to the format state of a new stream (decimal, precision 6, no width).
 VARNO_TEST_DECL void reset_format(std::ostream& ostr);
+// `ostr << text` and `ostr << value`, compiled once: written in a template below, a << of a type
+// that does not depend on the template would have the compiler weigh every operator<< in view
+// where the template is defined, in every file that includes this header.
+VARNO_TEST_DECL void print_text(std::ostream& ostr, char const* text);
+VARNO_TEST_DECL void print_decimal(std::ostream& ostr, unsigned int value);
 
 // How many elements of a range are shown before it is cut.
 std::size_t const shown_elements = 32;
@@ -179,9 +183,9 @@ template <typename T> void print_operand(std::ostream& ostr, T const& t);
 template <typename Tuple, std::size_t... I>
 void print_members(std::ostream& ostr, Tuple const& t, std::index_sequence<I...>)
 {
-    ostr << '{';
-    ((I == 0 ? void() : void(ostr << ", "), print_operand(ostr, get<I>(t))), ...);
-    ostr << '}';
+    print_text(ostr, "{");
+    ((I == 0 ? void() : print_text(ostr, ", "), print_operand(ostr, get<I>(t))), ...);
+    print_text(ostr, "}");
 }
 
 // A C array as a range.
@@ -194,13 +198,13 @@ template <typename Element> struct array_view {
 
 template <typename Range> void print_range(std::ostream& ostr, Range const& r)
 {
-    ostr << '{';
+    print_text(ostr, "{");
     std::size_t shown = 0;
     auto it = r.begin();
     auto const end = r.end();
     for (; it != end && shown < shown_elements; ++it, ++shown) {
         if (shown > 0)
-            ostr << ", ";
+            print_text(ostr, ", ");
         print_operand(ostr, *it);
     }
     std::size_t left_out = 0;
@@ -208,15 +212,15 @@ template <typename Range> void print_range(std::ostream& ostr, Range const& r)
         ++left_out;
     if (left_out > 0)
         print_left_out(ostr, left_out);
-    ostr << '}';
+    print_text(ostr, "}");
 }
 
 // The general form: what the log shows of a type that has no print_log_value of its own.
 template <typename T> void print_default(std::ostream& ostr, T const& t)
 {
     using char_type = typename string_like<T>::char_type;
-    if constexpr (std::is_same<T, std::nullptr_t>::value)
-        ostr << "nullptr";
+    if constexpr (std::is_same<T, decltype(nullptr)>::value)
+        print_text(ostr, "nullptr");
     else if constexpr (std::is_same<char_type, char>::value)
         ostr.write(t.data(), static_cast<std::streamsize>(t.size()));
     else if constexpr (std::is_same<char_type, wchar_t>::value)
@@ -237,10 +241,10 @@ template <typename T> void print_default(std::ostream& ostr, T const& t)
         if (t.has_value())
             print_operand(ostr, *t);
         else
-            ostr << "nullopt";
+            print_text(ostr, "nullopt");
     } else if constexpr (is_variant_like<T>::value) {
         if (t.valueless_by_exception())
-            ostr << "valueless";
+            print_text(ostr, "valueless");
         else
             visit([&ostr](auto const& held) { print_operand(ostr, held); }, t);
     } else if constexpr (is_range<T>::value)
@@ -300,7 +304,7 @@ template <typename T> void print_operand(std::ostream& ostr, T const& t)
     if constexpr (is_c_string_type<shown_type>::value)
         print_quoted(ostr, t);
     else if constexpr (std::is_same<shown_type, unsigned char>::value)
-        ostr << static_cast<unsigned int>(t);
+        print_decimal(ostr, t);
     else if constexpr (uses_general_form<shown_type>::value &&
                        (std::is_same<char_type, char>::value || std::is_same<char_type, wchar_t>::value))
         print_quoted(ostr, t.data(), t.size());
@@ -367,7 +371,7 @@ VARNO_TEST_COMMON_OPERAND_KIND_(unsigned long, 2)
 VARNO_TEST_COMMON_OPERAND_KIND_(long long, 2)
 VARNO_TEST_COMMON_OPERAND_KIND_(unsigned long long, 2)
 VARNO_TEST_COMMON_OPERAND_KIND_(std::string, 2)
-VARNO_TEST_COMMON_OPERAND_KIND_(std::nullptr_t, 2)
+VARNO_TEST_COMMON_OPERAND_KIND_(decltype(nullptr), 2)
 #undef VARNO_TEST_COMMON_OPERAND_KIND_
 
 template <typename T> constexpr operand_writer writer_of()

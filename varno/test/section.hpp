@@ -7,7 +7,6 @@
 #include <varno/test/test_context.hpp>
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 
-#include <cstddef>
 #include <exception>
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include <varno/test/detail/config.hpp>
 
-#include <cstddef>
+#include <cwchar> // std::size_t, without the std::byte operators of <cstddef>
 #include <ostream>
 #include <string>
 

@@ -31,7 +31,7 @@
 
 #include <varno/test/detail/config.hpp>
 
-#include <cstddef>
+#include <cwchar> // std::size_t, without the std::byte operators of <cstddef>
 #include <ostream>
 #include <type_traits>
 

@@ -9,7 +9,6 @@
 #include <varno/test/utils/basic_cstring/basic_cstring.hpp>
 #include <varno/test/utils/wrap_stringstream.hpp>
 
-#include <cstddef>
 #include <iosfwd>
 
 namespace varno {

@@ -8,7 +8,6 @@
 #include <varno/test/utils/callback.hpp>
 #include <varno/test/utils/class_properties.hpp>
 
-#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,7 +30,7 @@ public:
     void depends_on(test_unit* tu);
     bool check_dependencies() const;
     // Whether the unit runs only after others have passed (a run that starts cases early asks).
-    bool has_dependencies() const { return !m_dependencies.empty(); }
+    bool has_dependencies() const;
 
     readonly_property<test_unit_type> p_type;
     readonly_property<const_string> p_type_name;
@@ -130,6 +129,15 @@ namespace ut_detail {
 // The name of a test case made from a function's stringised address: one leading '&' removed.
 VARNO_TEST_DECL std::string normalize_test_case_name(const_string name);
 
+// The value type of an iterator, as std::iterator_traits gives it for a pointer or an iterator
+// class, without the whole of <iterator> in every test file.
+template <typename Iter> struct iterator_value {
+    using type = typename Iter::value_type;
+};
+template <typename T> struct iterator_value<T*> {
+    using type = std::remove_cv_t<T>;
+};
+
 } // namespace ut_detail
 
 // ************************************************************************** //
@@ -177,7 +185,7 @@ public:
     }
 
 private:
-    using param_type = typename std::iterator_traits<ParamIter>::value_type;
+    using param_type = typename ut_detail::iterator_value<ParamIter>::type;
 
     struct bound_call {
         TestFunc m_f;

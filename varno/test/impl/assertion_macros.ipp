@@ -9,6 +9,7 @@
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -214,6 +215,26 @@ void report_collections(bool passed, tool_level tl, arg_descriptions const& desc
     report_collections(predicate_result(passed), tl, descrs, file, line);
 }
 
+void describe_element_mismatch(std::ostream& msg, char const* separator, std::size_t pos, operand_ref left,
+                               operand_ref right)
+{
+    msg << separator << "mismatch at position " << pos << " [";
+    // Each value from the default format state, which the stream has again afterwards.
+    reset_format(msg);
+    left.write(msg, left.value);
+    reset_format(msg);
+    msg << " != ";
+    right.write(msg, right.value);
+    reset_format(msg);
+    msg << ']';
+}
+
+void describe_size_difference(std::ostream& msg, char const* separator, std::size_t left_size,
+                              std::size_t right_size)
+{
+    msg << separator << "sizes differ [" << left_size << " != " << right_size << ']';
+}
+
 void describe_bit_mismatch(predicate_result& pr, unsigned long long left, std::size_t left_bits,
                            unsigned long long right, std::size_t right_bits)
 {
@@ -233,6 +254,19 @@ void describe_bit_mismatch(predicate_result& pr, unsigned long long left, std::s
         separator = "";
         list_separator = ", ";
     }
+}
+
+void report_bitwise_equal(bool passed, tool_level tl, unsigned long long left, std::size_t left_size,
+                          unsigned long long right, std::size_t right_size, char const* left_descr,
+                          char const* right_descr, char const* file, std::size_t line)
+{
+    predicate_result pr(passed);
+    if (report_unless_logged(pr, file, line, tl, CHECK_BITWISE_EQUAL))
+        return;
+    if (!passed)
+        describe_bit_mismatch(pr, left, left_size * CHAR_BIT, right, right_size * CHAR_BIT);
+    operand_text const operands[2] = {{left_descr, {}}, {right_descr, {}}};
+    report_assertion(pr, check_args{CHECK_BITWISE_EQUAL, {}, operands, 2, {}}, file, line, tl);
 }
 
 namespace {

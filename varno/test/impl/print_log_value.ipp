@@ -307,6 +307,16 @@ void print_left_out(std::ostream& ostr, std::size_t count)
     ostr << ", ... and " << count << " more";
 }
 
+void print_text(std::ostream& ostr, char const* text)
+{
+    ostr << text;
+}
+
+void print_decimal(std::ostream& ostr, unsigned int value)
+{
+    ostr << value;
+}
+
 void reset_format(std::ostream& ostr)
 {
     ostr.flags(std::ios_base::dec | std::ios_base::skipws);

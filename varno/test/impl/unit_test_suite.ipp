@@ -34,6 +34,11 @@ bool test_unit::check_dependencies() const
     return true;
 }
 
+bool test_unit::has_dependencies() const
+{
+    return !m_dependencies.empty();
+}
+
 test_case::test_case(const_string name, callback0<> const& test_func)
     : test_unit(name, tut_case), m_test_func(test_func)
 {

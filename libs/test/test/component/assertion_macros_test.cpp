@@ -40,6 +40,8 @@ double const x = 1.1;
 double const y = 1;
 double const v = 0.001;
 int const nine = 9;
+// An enumeration's bits are those of its underlying type.
+enum class flags8 : unsigned char { low = 0x01, high = 0x80 };
 char const* const null_cstr = nullptr;
 std::vector<int> const vec{1, 2, 3};
 std::vector<int> const wec{1, 5, 3, 4};
@@ -275,6 +277,14 @@ macro_row const macro_rows[] = {
     {"bitwise_sizes_and_bits_differ", [] { VARNO_CHECK_BITWISE_EQUAL(char(1), 3L); },
      "@ error in \"t\": check char(1) =.= 3L failed. operand sizes differ: 8 bits != 64 bits; differing bit "
      "positions: 1\n"},
+    // A negative value has the bits of its own width only, not those of its widening.
+    {"bitwise_negative_narrow_passes", [] { VARNO_CHECK_BITWISE_EQUAL(short(-1), (unsigned short)0xFFFF); },
+     "@ info: check short(-1) =.= (unsigned short)0xFFFF passed\n"},
+    {"bitwise_negative_narrow_fails", [] { VARNO_CHECK_BITWISE_EQUAL((signed char)-128, (unsigned char)0x7F); },
+     "@ error in \"t\": check (signed char)-128 =.= (unsigned char)0x7F failed. differing bit positions: 0, 1, "
+     "2, 3, 4, 5, 6, 7\n"},
+    {"bitwise_enum_and_bool", [] { VARNO_CHECK_BITWISE_EQUAL(flags8::high, true); },
+     "@ error in \"t\": check flags8::high =.= true failed. differing bit positions: 0, 7\n"},
 
     // VARNO_L_PREDICATE
     {"warn_predicate_fails", [] { VARNO_WARN_PREDICATE(is_odd, (two)); },

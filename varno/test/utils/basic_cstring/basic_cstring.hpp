@@ -4,7 +4,6 @@
 
 #include <varno/test/utils/basic_cstring/bcs_char_traits.hpp>
 
-#include <cstddef>
 #include <string>
 #include <type_traits>
 

@@ -2,7 +2,7 @@
 #ifndef VARNO_TEST_UTILS_BASIC_CSTRING_BCS_CHAR_TRAITS_HPP
 #define VARNO_TEST_UTILS_BASIC_CSTRING_BCS_CHAR_TRAITS_HPP
 
-#include <cstddef>
+#include <cwchar> // std::size_t, without the std::byte operators of <cstddef>
 #include <type_traits>
 
 namespace varno {
