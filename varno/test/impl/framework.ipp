@@ -8,6 +8,7 @@
 #include <varno/test/death_checks.hpp>
 #include <varno/test/event_fanout.hpp>
 #include <varno/test/events.hpp>
+#include <varno/test/detail/body_forks.hpp>
 #include <varno/test/detail/fast_pass.hpp>
 #include <varno/test/detail/report_lock.hpp>
 #include <varno/test/detail/run_guard.hpp>
@@ -904,6 +905,8 @@ void run(test_unit_id id, bool continue_test)
     impl.m_test_in_progress = true;
     // A child that a body forks while another thread reports must still be able to report.
     ut_detail::report_lock::reset_in_forked_children();
+    // A process a body forks that comes back from the body ends there, whatever runs the body.
+    ut_detail::body_forks::watch();
 
     if (!was_in_progress && ut_detail::isolated_run::in_worker()) {
         // The program executed anew as a worker of an isolated run: it runs what it is sent.

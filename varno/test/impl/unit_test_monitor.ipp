@@ -4,6 +4,7 @@
 #define VARNO_TEST_IMPL_UNIT_TEST_MONITOR_IPP
 
 #include <varno/test/unit_test_monitor.hpp>
+#include <varno/test/detail/body_forks.hpp>
 #include <varno/test/detail/section_runs.hpp>
 #include <varno/test/unit_test_parameters.hpp>
 #include <varno/test/framework.hpp>
@@ -86,17 +87,22 @@ unit_test_monitor_t::error_level unit_test_monitor_t::execute_and_translate(test
     do {
         level = test_ok;
         s_body_returned = false;
-        try {
-            execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
-                           static_cast<int>(tc.p_timeout.get()));
-        } catch (execution_exception const& ex) {
-            // A signal leaves the body by a jump that skips the destructors of its context frames
-            // (a section's among them): the error and the next path must not find them.
-            ut_detail::reset_context(outer_context);
-            framework::exception_caught(ex);
-            framework::test_unit_aborted();
-            level = translate(ex.code());
+        {
+            ut_detail::body_run_scope const forks_are_the_bodys;
+            try {
+                execute_in_run(wrapped_body, runtime_config::catch_sys_errors(),
+                               static_cast<int>(tc.p_timeout.get()));
+            } catch (execution_exception const& ex) {
+                // A signal leaves the body by a jump that skips the destructors of its context
+                // frames (a section's among them): the error and the next path must not find them.
+                ut_detail::reset_context(outer_context);
+                framework::exception_caught(ex);
+                framework::test_unit_aborted();
+                level = translate(ex.code());
+            }
         }
+        // A process the body forked ends here, before the case's next path and the rest of the run.
+        ut_detail::body_forks::end_if_body_child();
         if (level < worst)
             worst = level;
     } while (paths.next_path(tc, level != test_ok, is_critical_error(level), s_body_returned));

@@ -46,12 +46,10 @@ namespace {
 // The channel of this process, for the log's checkpoint recorder (a plain function).
 case_channel* s_channel = nullptr;
 
-// Set in a process the body forked.
-bool s_in_forked_child = false;
-
+// A process the body forks reports nothing to the run (the monitor ends it when it comes back
+// from the body: body_forks.hpp).
 void detach_forked_child()
 {
-    s_in_forked_child = true;
     if (s_channel != nullptr)
         s_channel->detach();
 }
@@ -137,16 +135,6 @@ void worker_process(worker_start const& w)
 
         auto const start = std::chrono::steady_clock::now();
         int const level = w.run_body(tc);
-        if (s_in_forked_child) {
-            // A process the body forked came back from the body: it is no worker of the run. Were
-            // it to go on, it would write over the board and wait for its worker's commands, while
-            // its parent, the worker, may wait for it, for ever. It ends, its output written.
-            std::cout.flush();
-            std::cerr.flush();
-            std::clog.flush();
-            std::fflush(nullptr);
-            ::_exit(0);
-        }
         auto const elapsed = static_cast<unsigned long>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 

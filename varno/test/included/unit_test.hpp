@@ -20,6 +20,7 @@
 
 #include <varno/test/impl/assertion_macros.ipp>
 #include <varno/test/impl/auto_registration.ipp>
+#include <varno/test/impl/body_forks.ipp>
 #include <varno/test/impl/build_info.ipp>
 #include <varno/test/impl/capture_files.ipp>
 #include <varno/test/impl/case_causes.ipp>

@@ -2,10 +2,11 @@
 // closes every descriptor it inherited and stops or waits for ever, one that forks a child which
 // checks, one that writes over the count of passes its worker shows the run, one that writes more
 // than its capture file may take, one that leaves a process behind holding its worker's channel,
-// one whose forked child comes back from the body, and ordinary cases for runs started with too
-// few descriptors or with SIGCHLD ignored. The first argument picks the tree: "closes_and_stops",
-// "closes_and_pauses", "sigchld", "forked_child", "child_returns", "shown_count", "slow",
-// "captures", "capture_limit", "lingering" or "tmpdir".
+// one whose forked child comes back from the body (or from one of its section paths), and ordinary
+// cases for runs started with too few descriptors or with SIGCHLD ignored. The first argument picks
+// the tree: "closes_and_stops", "closes_and_pauses", "sigchld", "forked_child", "child_returns",
+// "child_returns_from_a_section", "shown_count", "slow", "captures", "capture_limit", "lingering"
+// or "tmpdir".
 #include <varno/test/unit_test.hpp>
 
 #include <chrono>
@@ -127,6 +128,28 @@ void child_returns_from_the_body()
     VARNO_REQUIRE(child > 0);
     VARNO_CHECK(waitpid(child, &status, 0) == child);
     VARNO_CHECK(WIFEXITED(status));
+}
+
+// The child comes back from the first of the body's two section paths; were it to go on, it would
+// run the second path too, writing its line twice.
+void child_returns_from_a_section()
+{
+    VARNO_SECTION("forks")
+    {
+        pid_t const child = fork();
+        if (child == 0) {
+            std::printf("the child comes back from the first section path\n");
+            return;
+        }
+        int status = -1;
+        VARNO_REQUIRE(child > 0);
+        VARNO_CHECK(waitpid(child, &status, 0) == child);
+        VARNO_CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    VARNO_SECTION("after")
+    {
+        std::printf("the second section path runs\n");
+    }
 }
 
 // Writes a huge count over the first word of every shared writable mapping: where the worker
@@ -280,6 +303,9 @@ test_suite* init_unit_test_suite(int argc, char* argv[])
         s->add(VARNO_TEST_CASE(&child_ends_by_underscore_exit), 0, 0);
     } else if (tree == "child_returns") {
         s->add(VARNO_TEST_CASE(&child_returns_from_the_body), 0, 10);
+        s->add(VARNO_TEST_CASE(&passes), 0, 0);
+    } else if (tree == "child_returns_from_a_section") {
+        s->add(VARNO_TEST_CASE(&child_returns_from_a_section), 0, 10);
         s->add(VARNO_TEST_CASE(&passes), 0, 0);
     } else if (tree == "shown_count") {
         s->add(VARNO_TEST_CASE(&writes_over_its_count_and_passes), 0, 0);
