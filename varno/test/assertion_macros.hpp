@@ -154,12 +154,6 @@ template <typename Left, typename Right, relation R> struct binary_expression {
     explicit operator bool() const { return !!outcome; }
 };
 
-template <relation R, typename Left, typename Right>
-inline binary_expression<Left, Right, R> make_binary(Left const& left, Right const& right)
-{
-    return {left, right, compare_as_written<R>(left, right)};
-}
-
 // The first operand of VARNO_L(expr): `expression_start() <= a == b` groups as
 // `(expression_start() <= a) == b`, since <= binds more tightly than == and != and as tightly
 // as < and >, leftmost first; every operator that binds less tightly (&&, ||, ?:) sees the
@@ -174,30 +168,30 @@ template <typename Left> struct expression_lhs {
 
     template <typename Right> binary_expression<Left, Right, relation::equal> operator==(Right const& r) &&
     {
-        return make_binary<relation::equal>(value, r);
+        return {value, r, value == r};
     }
     template <typename Right>
     binary_expression<Left, Right, relation::not_equal> operator!=(Right const& r) &&
     {
-        return make_binary<relation::not_equal>(value, r);
+        return {value, r, value != r};
     }
     template <typename Right> binary_expression<Left, Right, relation::less> operator<(Right const& r) &&
     {
-        return make_binary<relation::less>(value, r);
+        return {value, r, value < r};
     }
     template <typename Right>
     binary_expression<Left, Right, relation::less_equal> operator<=(Right const& r) &&
     {
-        return make_binary<relation::less_equal>(value, r);
+        return {value, r, value <= r};
     }
     template <typename Right> binary_expression<Left, Right, relation::greater> operator>(Right const& r) &&
     {
-        return make_binary<relation::greater>(value, r);
+        return {value, r, value > r};
     }
     template <typename Right>
     binary_expression<Left, Right, relation::greater_equal> operator>=(Right const& r) &&
     {
-        return make_binary<relation::greater_equal>(value, r);
+        return {value, r, value >= r};
     }
 
     explicit operator bool() const { return static_cast<bool>(value); }

@@ -17,9 +17,7 @@
 #include <varno/test/print_log_value.hpp>
 #include <varno/test/test_context.hpp>
 
-#include <cstddef>
 #include <initializer_list>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -63,6 +61,24 @@ namespace ut_detail {
 template <typename Range>
 using element_of = std::decay_t<decltype(*std::begin(std::declval<Range const&>()))>;
 
+// How many elements a range has, walked once (a range of any iterators will do).
+template <typename Range> std::size_t count_elements(Range const& range)
+{
+    std::size_t count = 0;
+    for (auto it = std::begin(range), end = std::end(range); it != end; ++it)
+        ++count;
+    return count;
+}
+
+// Appends `size` tuples of the elements the iterators reach together, stepping all of them at once.
+template <typename Result, typename... Iters> void zip_into(Result& result, std::size_t size, Iters... its)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        result.emplace_back(*its...);
+        (++its, ...);
+    }
+}
+
 } // namespace ut_detail
 } // namespace unit_test
 namespace data {
@@ -71,16 +87,13 @@ namespace data {
 template <typename... Ranges>
 std::vector<std::tuple<detail::element_of<Ranges>...>> zip(Ranges const&... ranges)
 {
-    std::size_t size = static_cast<std::size_t>(-1);
-    ((size = std::min<std::size_t>(
-          size, static_cast<std::size_t>(std::distance(std::begin(ranges), std::end(ranges))))),
-     ...);
     std::vector<std::tuple<detail::element_of<Ranges>...>> result;
-    if (sizeof...(Ranges) == 0)
-        return result;
-    result.reserve(size);
-    for (std::size_t i = 0; i < size; ++i)
-        result.emplace_back(*std::next(std::begin(ranges), static_cast<std::ptrdiff_t>(i))...);
+    if constexpr (sizeof...(Ranges) > 0) {
+        std::size_t size = static_cast<std::size_t>(-1);
+        ((size = std::min(size, detail::count_elements(ranges))), ...);
+        result.reserve(size);
+        detail::zip_into(result, size, std::begin(ranges)...);
+    }
     return result;
 }
 

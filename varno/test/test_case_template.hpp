@@ -16,7 +16,6 @@
 #include <varno/test/auto_registration.hpp>
 #include <varno/test/detail/config.hpp>
 
-#include <cstddef>
 #include <string>
 #include <typeinfo>
 
