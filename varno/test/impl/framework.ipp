@@ -921,6 +921,14 @@ void run(test_unit_id id, bool continue_test)
                                               : static_cast<unsigned int>(seed_param);
     impl.m_shuffle_seed = seed;
 
+    if (!was_in_progress) {
+        // A run's failed cases (--abort_after) and the worst of its repeats are its own: a later
+        // run of the process starts without those of an earlier one (a run nested in a case
+        // counts on with the run it is in).
+        impl.m_failed_cases = 0;
+        impl.m_stopped_after_failures = false;
+        impl.m_worst_repeat_code = 0;
+    }
     if (call_start_finish) {
         impl.m_events.run_start({tcc.m_count * (runtime_config::repeat() > 1 ? runtime_config::repeat() : 1)});
     }

@@ -666,3 +666,25 @@ TEST_F(FrameworkTest, ACaseWallTimeIsTakenOnceForTheListenersThatReadIt)
         EXPECT_EQ(listener.finishes, r.finishes);
     }
 }
+
+TEST_F(FrameworkTest, ALaterRunStartsWithNoFailuresOfAnEarlierOne)
+{
+    // --abort_after counts the failed test cases of one run, and --repeat keeps the worst result
+    // code of its repeats: a later run of the process starts with neither, so its cases run and
+    // its result is its own.
+    for (char const* first_run : {"--repeat=2", "--abort_after=1"}) {
+        SCOPED_TRACE(first_run);
+        captured_log quiet(vut::log_nothing);
+        fw::register_listener(vut::results_collector);
+        set_runtime_params({first_run});
+        fw::run(make_suite("first", {make_case("fails", [] { throw std::runtime_error("fails"); })}));
+        set_runtime_params();
+        m_log.clear();
+        vut::test_suite* const later = make_suite("later", {make_case("passes")});
+        fw::run(later);
+        int const later_code = vut::results_collector.results(later->p_id).result_code();
+        fw::reset_observers();
+        EXPECT_EQ(texts(), (events{"body passes"}));
+        EXPECT_EQ(vut::ut_detail::worst_repeat_result_code(later_code), 0);
+    }
+}
