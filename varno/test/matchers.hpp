@@ -17,6 +17,7 @@
 #define VARNO_TEST_MATCHERS_HPP
 
 #include <varno/test/assertion_macros.hpp>
+#include <varno/test/detail/operand_texts.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include <varno/test/assertion_macros.hpp>
 
+#include <varno/test/detail/operand_texts.hpp>
 #include <varno/test/execution_monitor.hpp>
 #include <varno/test/framework.hpp>
 

@@ -46,6 +46,7 @@
 #include <varno/test/impl/junit_writer.ipp>
 #include <varno/test/impl/log_format_reporter.ipp>
 #include <varno/test/impl/matchers.ipp>
+#include <varno/test/impl/operand_texts.ipp>
 #include <varno/test/impl/output_helpers.ipp>
 #include <varno/test/impl/output_stream_guard.ipp>
 #include <varno/test/impl/output_test_stream.ipp>

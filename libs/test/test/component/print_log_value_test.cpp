@@ -1,6 +1,7 @@
 // Component tests of how the assertion tools show operands of any type: strings quoted and
 // escaped, containers, pairs and tuples, optional and variant, pointers, character types, the
 // placeholder for a type with no output, and the precedence of a test program's own forms.
+#include <varno/test/detail/operand_texts.hpp>
 #include <varno/test/print_log_value.hpp>
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <varno/test/floating_point_comparison.hpp>
 #include <varno/test/framework.hpp>
 #include <varno/test/output/compiler_log_formatter.hpp>
+#include <varno/test/detail/operand_texts.hpp>
 #include <varno/test/print_log_value.hpp>
 #include <varno/test/test_tools.hpp>
 #include <varno/test/unit_test_log.hpp>
