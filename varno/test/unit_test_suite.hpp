@@ -129,13 +129,15 @@ namespace ut_detail {
 // The name of a test case made from a function's stringised address: one leading '&' removed.
 VARNO_TEST_DECL std::string normalize_test_case_name(const_string name);
 
-// The value type of an iterator, as std::iterator_traits gives it for a pointer or an iterator
-// class, without the whole of <iterator> in every test file.
-template <typename Iter> struct iterator_value {
-    using type = typename Iter::value_type;
+// The value type of an iterator, without the whole of <iterator> in every test file: the
+// iterator's own value_type when it has one, otherwise the type it dereferences to without
+// reference and const (what std::iterator_traits gives for a pointer, and for an iterator whose
+// value type only a specialisation of std::iterator_traits names).
+template <typename Iter, typename = void> struct iterator_value {
+    using type = std::remove_cv_t<std::remove_reference_t<decltype(*std::declval<Iter&>())>>;
 };
-template <typename T> struct iterator_value<T*> {
-    using type = std::remove_cv_t<T>;
+template <typename Iter> struct iterator_value<Iter, std::void_t<typename Iter::value_type>> {
+    using type = typename Iter::value_type;
 };
 
 } // namespace ut_detail

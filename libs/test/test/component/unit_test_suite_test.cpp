@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -484,6 +485,42 @@ TEST(TreeBuildingMacros, ParamTestCaseWithAParameterPassedByReference)
     for (vut::test_unit_id id : ts->members())
         vut::framework::get<vut::test_case>(id).test_func()();
     EXPECT_EQ(s_calls, (events{"string x", "string y"}));
+}
+
+namespace {
+
+// An iterator whose value type only a specialisation of std::iterator_traits gives (no nested
+// value_type), as a counting iterator often is.
+struct counting_iterator {
+    int n;
+    int operator*() const { return n; }
+    counting_iterator& operator++()
+    {
+        ++n;
+        return *this;
+    }
+    bool operator==(counting_iterator other) const { return n == other.n; }
+    bool operator!=(counting_iterator other) const { return n != other.n; }
+};
+
+} // namespace
+
+template <> struct std::iterator_traits<counting_iterator> {
+    using value_type = int;
+    using difference_type = long;
+    using reference = int;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+};
+
+TEST(TreeBuildingMacros, ParamTestCaseOverAnIteratorDescribedByItsTraits)
+{
+    s_calls.clear();
+    vut::test_suite* ts = VARNO_TEST_SUITE("counted");
+    ts->add(VARNO_PARAM_TEST_CASE(&param_test_function, counting_iterator{5}, counting_iterator{7}));
+    for (vut::test_unit_id id : ts->members())
+        vut::framework::get<vut::test_case>(id).test_func()();
+    EXPECT_EQ(s_calls, (events{"param 5", "param 6"}));
 }
 
 TEST(TreeBuildingMacros, TestSuiteMakesARegisteredSuite)
